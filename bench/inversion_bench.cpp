@@ -1,7 +1,8 @@
 // Point inversions per second: 100,000 points near a bicubic 50 x 50
 // psurface inverted cold (no start value) and warm (points along iso lines,
-// each started from the previous point's (u, v)), and the same on a torus
-// and on a surface of revolution. Each run reports the success rate and the
+// each started from the previous point's (u, v)), and the same on a torus,
+// on surfaces of revolution of an arc and of a uniform B-spline, and on a
+// tabulated cylinder of that B-spline. Each run reports the success rate and the
 // largest error of the distance found against the known offset of the
 // points from the surface.
 #include "gco/gco.h"
@@ -33,20 +34,48 @@ struct Record {
     }
 };
 
+// The curve (which is freed) turned about the z axis through a whole turn.
+Gco_srevolution *turn_about_z(int gen_type, void *curve)
+{
+    Gco_string *axis = create_string(302, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0, 304);
+    void *address = curve;
+    Gco_generator *g = create_generator(GCO_CREATE_GENERATOR, gen_type, &address);
+    Gco_srevolution *sr = create_srevolution(GCO_CREATE_SREVOLUTION, 0.0, 2 * PI, &axis, &g);
+    free_generator_curve(gen_type, &curve);
+    free_string(&axis);
+    free_generator(&g);
+    return sr;
+}
+
 // A quarter arc of radius 2 about (5, 0, 0) in the xz plane, turned about z.
 Gco_srevolution *make_srevolution()
 {
     const double orient[9] = {1, 0, 0, 0, 0, -1, 0, 1, 0};
     const double vertex[3] = {5, 0, 0};
-    Gco_conic *arc = create_conic(200, vertex, 2.0, -PI / 2, PI / 2, orient);
-    Gco_string *axis = create_string(302, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0, 304);
-    void *address = arc;
-    Gco_generator *g = create_generator(GCO_CREATE_GENERATOR, GCO_CONIC, &address);
-    Gco_srevolution *sr = create_srevolution(GCO_CREATE_SREVOLUTION, 0.0, 2 * PI, &axis, &g);
-    free_conic(&arc);
-    free_string(&axis);
-    free_generator(&g);
-    return sr;
+    return turn_about_z(GCO_CONIC, create_conic(200, vertex, 2.0, -PI / 2, PI / 2, orient));
+}
+
+// A wavy profile turned about z, or swept along z, as a uniform cubic
+// B-spline ('s', eight poles, u 0 .. 5).
+Gco_pcurve *make_wavy_spline()
+{
+    double poles[8 * 4];
+    for (int i = 0; i < 8; ++i) {
+        const double p[4] = {4.0 + 0.8 * std::sin(0.9 * i), 0.0, double(i), 1.0};
+        for (int c = 0; c < 4; ++c) poles[4 * i + c] = p[c];
+    }
+    return create_pcurve(GCO_CREATE_PCURVE_S, 3, 8, poles);
+}
+
+Gco_tcylinder *make_spline_tcylinder()
+{
+    Gco_pcurve *spline = make_wavy_spline();
+    Gco_string *directrix = create_string(302, 0.0, 0.0, 0.0, 0.0, 3.0, 0.0, 304);
+    Gco_tcylinder *tc =
+        create_tcylinder(GCO_CREATE_TCYLINDER, 0.0, 1.0, GCO_STRING, &directrix, GCO_PCURVE, &spline);
+    free_pcurve(&spline);
+    free_string(&directrix);
+    return tc;
 }
 
 // Points at the given (u, v) moved off the surface along the unit normal by
@@ -121,22 +150,27 @@ void run_inversions(benchmark::State &state, Gco_data *record, const Samples &s,
     state.counters["max_distance_error"] = worst;
 }
 
+// Inverts the points near the surface at the parameters uv (warm or cold)
+// and frees the surface.
+template <typename Surface>
+void run_surface(benchmark::State &state, int type, Surface *surface, void (*release)(Surface **),
+                 const std::vector<double> &uv, unsigned sample_seed, bool warm)
+{
+    Record r(type, surface);
+    run_inversions(state, &r.data, make_samples(&r.data, uv, sample_seed), warm);
+    release(&surface);
+}
+
 void BM_psurface_cold(benchmark::State &state)
 {
-    Gco_psurface *ps = make_bench_psurface();
-    Record r(GCO_PSURFACE, ps);
-    const Samples s = make_samples(&r.data, random_params(0.2, 46.8, 0.2, 46.8, 3), 4);
-    run_inversions(state, &r.data, s, false);
-    free_psurface(&ps);
+    run_surface(state, GCO_PSURFACE, make_bench_psurface(), free_psurface, random_params(0.2, 46.8, 0.2, 46.8, 3), 4,
+                false);
 }
 
 void BM_psurface_warm(benchmark::State &state)
 {
-    Gco_psurface *ps = make_bench_psurface();
-    Record r(GCO_PSURFACE, ps);
-    const Samples s = make_samples(&r.data, iso_line_params(0.0, 47.0, 0.0, 47.0, 100), 5);
-    run_inversions(state, &r.data, s, true);
-    free_psurface(&ps);
+    run_surface(state, GCO_PSURFACE, make_bench_psurface(), free_psurface, iso_line_params(0.0, 47.0, 0.0, 47.0, 100),
+                5, true);
 }
 
 void BM_torus(benchmark::State &state)
@@ -149,11 +183,30 @@ void BM_torus(benchmark::State &state)
 
 void BM_srevolution_warm(benchmark::State &state)
 {
-    Gco_srevolution *sr = make_srevolution();
-    Record r(GCO_SREVOLUTION, sr);
-    const Samples s = make_samples(&r.data, iso_line_params(-1.4, 1.4, 0.1, 6.1, 100), 8);
-    run_inversions(state, &r.data, s, true);
-    free_srevolution(&sr);
+    run_surface(state, GCO_SREVOLUTION, make_srevolution(), free_srevolution, iso_line_params(-1.4, 1.4, 0.1, 6.1, 100),
+                8, true);
+}
+
+void BM_srevolution_cold(benchmark::State &state)
+{
+    run_surface(state, GCO_SREVOLUTION, make_srevolution(), free_srevolution, random_params(-1.4, 1.4, 0.1, 6.1, 9),
+                10, false);
+}
+
+// Surfaces whose generator is a uniform B-spline: its knot spans bound the
+// steps of the iteration.
+void BM_spline_srevolution(benchmark::State &state)
+{
+    const bool warm = state.range(0) == 1;
+    run_surface(state, GCO_SREVOLUTION, turn_about_z(GCO_PCURVE, make_wavy_spline()), free_srevolution,
+                warm ? iso_line_params(0.1, 4.9, 0.1, 6.1, 100) : random_params(0.1, 4.9, 0.1, 6.1, 12),
+                warm ? 11 : 13, warm);
+}
+
+void BM_spline_tcylinder_warm(benchmark::State &state)
+{
+    run_surface(state, GCO_TCYLINDER, make_spline_tcylinder(), free_tcylinder,
+                iso_line_params(0.1, 4.9, 0.05, 0.95, 100), 14, true);
 }
 
 }  // namespace
@@ -162,5 +215,8 @@ BENCHMARK(BM_psurface_cold)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_psurface_warm)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_torus)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_srevolution_warm)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_srevolution_cold)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_spline_srevolution)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_spline_tcylinder_warm)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

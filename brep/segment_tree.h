@@ -57,7 +57,8 @@ int free_curve_segment_tree(Curve_segment_tree *tree);
 int intersect_segment_trees(Curve_segment_tree *a, Curve_segment_tree *b, const double *range_a,
                             const double *range_b, double tol);
 // Tests every pair of the face's edges (those with a positive id, loops
-// concatenated; trees holds one tree per such edge in that order) and
+// concatenated; trees holds one tree per such edge in that order, not one
+// per slot of the face, as both callers build them) and
 // records crossings and narrow places on the face. The result of the last
 // recording, 0 when no pair was recorded.
 int check_face_self_intersect(Gco_data *gco_data, int face_id, Curve_segment_tree **trees, double tol);

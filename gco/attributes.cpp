@@ -146,6 +146,9 @@ static int read_value_argument(Gco_attribute *a, int k, va_list *ap)
     case 'c': a->values[k].c = static_cast<char>(va_arg(*ap, int)); break;
     case 's': a->values[k].s = static_cast<int16_t>(va_arg(*ap, int)); break;
     case 'i': a->values[k].i = va_arg(*ap, int); break;
+    // A float passed through the variable arguments arrives as a double, so
+    // it is read as one; reading an int there and keeping its low 32 bits
+    // would store half of the double's bits.
     case 'f': a->values[k].f = static_cast<float>(va_arg(*ap, double)); break;
     case 'd': a->values[k].d = va_arg(*ap, double); break;
     case 't': {
@@ -345,6 +348,11 @@ static int append_attribute_copies(Gco_attributes *list, const Gco_attribute *sr
     return 0;
 }
 
+// Every failure (an unknown operation, a missing operand or list, storage
+// that ran out) returns null with the list as it was, not the unchanged list:
+// add_entity_attributes and the adders above it read a list as success, and a
+// 'c' whose records could not be had would otherwise report 0 for nothing
+// added. No caller stores the result back into the record.
 Gco_attributes *modify_attributes(Gco_attributes **attributes, int operation, ...)
 {
     if (!attributes) {
@@ -447,6 +455,8 @@ static Gco_attribute *attribute_at(Gco_data *gco_data, int index, int position)
     return &list->records[position];
 }
 
+// -1 whenever modify_attributes fails, a failed 'c' on a record's existing
+// list among them (nothing was added).
 int add_entity_attributes(Gco_data *gco_data, int index, Gco_attributes *attributes)
 {
     if (!gco_data || index < 0) return -1;

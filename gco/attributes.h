@@ -29,12 +29,18 @@ union Gco_attr_value {
 };
 static_assert(sizeof(Gco_attr_value) == 8, "attribute value slots are 8 bytes");
 
+// The name is held as a pointer into the pool of interned names rather than
+// as GCO_ATTR_NAME_SIZE characters inline: a model's attributes repeat a
+// handful of names over every entity, so the record stays 32 bytes instead of
+// about 104 and a list copy moves no name. Every routine keeps the 79-character
+// cut and the empty name for a null one. Only a library that read these
+// records in place would need the inline layout; the CATIA V5 stand-in takes
+// the block as an opaque pointer and reads none of it.
 struct Gco_attribute {
     char known;                       // ATTR_KNOWN or ATTR_UNKNOWN
     int32_t code;
     // At most GCO_ATTR_NAME_SIZE - 1 characters, shared by every record of
-    // that name (intern_attribute_name) and never changed in place: a model's
-    // attributes repeat a handful of names over every entity.
+    // that name (intern_attribute_name) and never changed in place.
     const char *name;
     char value_type;                  // 'c', 'd', 'f', 'i', 's', 't'
     int16_t count;
@@ -44,8 +50,9 @@ struct Gco_attribute {
 struct Gco_attributes {
     int16_t count;
     Gco_attribute *records;           // count records, owned; null when empty
-    // Records the array has room for; lists made elsewhere leave it 0, which
-    // means exactly count.
+    // Records the array has room for, so that lists grown one attribute at
+    // a time reallocate rarely; lists made elsewhere leave it 0, which means
+    // exactly count. It follows the two fields every reader of a list knows.
     int16_t capacity = 0;
 };
 

@@ -180,7 +180,11 @@ int renumber_entity_data(Renumber_context *c, Gco_data *record)
     switch (record->header->entity_type) {
     case GCO_VERTEX: {
         Gco_vertex *v = static_cast<Gco_vertex *>(data);
-        v->solid = v->solid < 0 ? -1 : map_id(&c->map, v->solid);
+        // The block copy renumbers the solid like any id, so one the source
+        // cannot name is carried as it stands; the move and the detail copy
+        // make every negative one -1.
+        if (c->mode == RENUMBER_BLOCK_COPY) v->solid = map_id(&c->map, v->solid);
+        else v->solid = v->solid < 0 ? -1 : map_id(&c->map, v->solid);
         renumber_list(c, v->edgelist, v->ncurves, false);
         return 0;
     }
@@ -422,8 +426,11 @@ int number_block_records(Gco_data *src, int n, GCO_block_struct *target, std::ve
     // source that has lost some of its own.
     for (int i = 0; i < n; ++i) {
         if (!t[static_cast<size_t>(i)]) continue;
-        if (!src[i].header || !src[i].entity) {
-            t[static_cast<size_t>(i)] = 0;  // a body member without data has nothing to carry
+        // A body member without a header, or a cleared one (type 0), has
+        // nothing to carry; one with a header but no data keeps its header,
+        // name and lists, and the ids that name it keep naming it.
+        if (!src[i].header || (!src[i].entity && src[i].header->entity_type == 0)) {
+            t[static_cast<size_t>(i)] = 0;
             continue;
         }
         int type = src[i].header->entity_type;
@@ -476,6 +483,10 @@ int copy_gco_block(GCO_block_struct *source, GCO_block_struct *target)
         int k = table[static_cast<size_t>(i)];
         if (k < 0) continue;
         Gco_data *s = &src[i];
+        if (!s->entity) {
+            renumber_attribute_ids(&c, &dst[k]);  // a body member without data: its parts alone
+            continue;
+        }
         if (s->header->entity_type == GCO_VERTEX) {
             // Entries that cannot name a record of the source are dropped
             // from the source itself, so that the copy and the source agree.
@@ -510,8 +521,9 @@ int free_gco_block(GCO_block_struct *block)
 {
     if (!block) return 0;
     if (gco_state.keep_freed_blocks) return 0;
-    // Every allocated slot: records a failed copy or move left beyond
-    // num_ents belong to the block too, and vacant slots hold nothing.
+    // Every allocated slot: a builder that fills slots before it raises
+    // num_ents (the facetting's face blocks) may stop between the two, and
+    // what it left there belongs to the block too; vacant slots hold nothing.
     for (int i = 0; block->gco_data && i < block->nalloc; ++i) release_record(&block->gco_data[i]);
     std::free(block->gco_data);
     block->gco_data = nullptr;

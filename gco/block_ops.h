@@ -23,8 +23,9 @@ inline int append_gco_block(GCO_block_struct *source, GCO_block_struct *target)
 {
     return copy_gco_block(source, target);
 }
-// Releases every record below num_ents and the array; nothing at all when
-// KS_DONT_FREE_BLOCK is set. 0.
+// Releases every record of the array (slots beyond num_ents included, which
+// a builder may have filled before raising it) and the array; nothing at all
+// when KS_DONT_FREE_BLOCK is set. 0.
 int free_gco_block(GCO_block_struct *block);
 
 // ---- detail block copy and block move ------------------------------------------------------

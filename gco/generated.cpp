@@ -120,12 +120,11 @@ Gco_generator *copy_generator(Gco_generator **generator)
     Gco_generator *g = new_generator(name);
     if (!g) return nullptr;
     g->gen_type = (*generator)->gen_type;
+    // A curve that comes out null is reported and the generator returned
+    // without it, as create_generator does: its owner's pointer check then
+    // finds the missing part.
     g->curve = copy_curve(g->gen_type, &(*generator)->curve);
-    if (!g->curve) {
-        print_gco_error(GCO_ERR_BAD_OBJECT, name);
-        std::free(g);
-        return nullptr;
-    }
+    if (!g->curve) print_gco_error(GCO_ERR_BAD_OBJECT, name);
     return g;
 }
 

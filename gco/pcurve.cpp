@@ -168,6 +168,10 @@ Gco_pcurve *copy_pcurve(Gco_pcurve **pcurve)
         print_gco_error(GCO_ERR_BAD_OBJECT, "copy_pcurve");
         return nullptr;
     }
+    // The four shorts after planar hold the face reader's two ids of an
+    // edge's uv curve (base surface and 3D curve); that reader owns the
+    // field and needs them to survive a copy of the face, so every kind of
+    // copy keeps them rather than starting them at 0 as creation does.
     for (int k = 0; k < 4; ++k) copy->uv_ids[k] = src->uv_ids[k];
     return copy;
 }

@@ -165,6 +165,7 @@ inline void rational_sample_from_homogeneous(const double *H, const double *offs
 // segment - 1 and segment of its segment data. *distance holds the distance to
 // beat on entry; foot, param and distance are written only when the result
 // comes within it. 0, or -1 when the cache is missing, the segment is out of
-// its range or an evaluation fails.
+// its range or an evaluation fails. (The projection onto pcurves knows it as
+// refine_pcurve_projection_in_segment.)
 int project_point_to_pcurve_segment(Gco_pcurve *pcurve, const double *point, int segment,
                                     double *foot, double *param, double *distance);

@@ -64,7 +64,9 @@ int circular_segments(const Gco_conic *k, const Conic_plane &f, double *P, doubl
 {
     const double start = k->start_angle;
     double end = k->end_angle, sweep = end - start;
-    // A sweep a rounding away from the full turn is the full turn.
+    // A sweep a rounding away from the full turn is the full turn. The band
+    // ends at 6.283186, about 7e-7 past 2 pi: a sweep 1e-6 beyond the turn is
+    // no full turn and has no segment count, so the conversion refuses it.
     if (sweep > 6.283184 && sweep <= 6.283186) {
         end = start + TWO_PI;
         sweep = TWO_PI;

@@ -103,7 +103,9 @@ double binomial_coefficient(int n, int k);
 // Cuts the curve at t and keeps the part before it (side 1) or after it
 // (side 2), written over the input arrays, *npoints updated. A cut within
 // 1e-7 of the knot range of a knot is made at that knot, and no span shorter
-// than 1e-6 of the range is left at the cut. 0, or -1 when storage runs out.
+// than 1e-6 of the range is left at the cut. A t outside the knot range is
+// inserted into the end span, which it extends, so the cut itself never fails
+// for its value; callers keep such a t away. 0, or -1 when storage runs out.
 int trim_bspline_at_param(double *points, int *npoints, int degree, double *knots, int rational,
                           double *weights, int dim, double t, int side);
 

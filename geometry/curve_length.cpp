@@ -61,6 +61,8 @@ int get_conic_length(Gco_conic *conic, double *length)
     case 'e':
     case 'h':
     case 'p': break;
+    // A conic of no known kind has no length to give; -1 rather than 0, so
+    // that no caller takes the unwritten output for one.
     default: return -1;
     }
     double count = std::floor(10.0 * sweep + 2.0);

@@ -44,6 +44,11 @@ void free_curve_data(void **curve, int type);
 // sampled search at tolerance tol. -1 for another kind.
 int project_point_to_conic(Gco_conic *conic, const double *point, double tol, double *foot, double *param,
                            double *distance);
+// The two sampled searches share one name, told apart by the tolerance
+// argument: the one with a tolerance is also known as
+// project_point_to_conic_tol, the one at 1e-6 as
+// project_point_to_conic_sampled_fixed_tol.
+//
 // The sampled search at tolerance tol (sign tests at tol x hmajor,
 // convergence when an iterate moves less than 0.01 tol), with the safeguards
 // of the fixed-tolerance search below. Arcs go to project_point_to_arc.

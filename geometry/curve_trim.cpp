@@ -171,6 +171,9 @@ int trim_pcurve_extent(Gco_pcurve **pcurve)
     int wn = n;
 
     if (start_cut) {
+        // A start extent within e of the last knot, or beyond it, leaves no
+        // piece to keep: it is too small here rather than a cut outside the
+        // range, which the cut below would make by extending the end span.
         if (ext0 > d - e &&
             (!(ext0 < d) || !end_piece_long_enough(d - ext0, leg_length(pc->points, n - 1, n - 2), d - K[n - 2]))) {
             report_extent_too_small(pc);

@@ -46,10 +46,15 @@ const Gco_pcurve *generator_pcurve(const Gco_generator *g)
     return (g && g->gen_type == GCO_PCURVE && g->curve) ? static_cast<const Gco_pcurve *>(g->curve) : nullptr;
 }
 
-// Stored knots of an 'n' pcurve generator, or null.
+// Stored knots of a pcurve generator, or null. 's' and 'z' curves carry the
+// uniform knots they are made with, which are their parameters, so their
+// spans, windows and wraps follow the same rules as an 'n' curve's.
 const double *pcurve_knots(const Gco_pcurve *pc)
 {
-    return (pc && pc->type == 'n' && pc->knots && pc->npoints > pc->degree) ? pc->knots : nullptr;
+    return (pc && (pc->type == 'n' || pc->type == 's' || pc->type == 'z') && pc->knots && pc->degree >= 1 &&
+            pc->npoints > pc->degree)
+               ? pc->knots
+               : nullptr;
 }
 
 // Span index of a pcurve generator at u: the index before the first knot
@@ -82,7 +87,11 @@ void shift_to_end_knot(double *frame, double u, const double *knot)
     for (int c = 0; c < 3; ++c) frame[c] += (u - *knot) * frame[3 + c];
 }
 
-// The generator's range (as the generated surfaces use it) middle.
+// The middle of the generator's range as the surface's u domain and pole
+// tests use it (for an 's' or 'z' pcurve 0 .. npoints - degree, for an
+// untrimmed 'n' one up to its knot at npoints - 1), so that a start the
+// search could not give lies in the middle of the domain the iteration
+// works in.
 double generator_middle(const Gco_generator *g)
 {
     double lo, hi;
@@ -169,8 +178,11 @@ int eval_srevolution_uv_derivs(const double *uv, Gco_srevolution *sr, double *fr
 int intersect_axis_and_generator_line(const Gco_string *axis, const Gco_string *generator, double *on_axis,
                                       double *on_generator, double *point)
 {
-    const double *A0, *A1, *G0, *G1;
-    if (!string_two_points(axis, &A0, &A1) || !string_two_points(generator, &G0, &G1)) return -1;
+    // Both must be single lines; the line reader reports one of no length.
+    double axis_ends[6], generator_ends[6], unit[3];
+    if (get_string_line(axis, axis_ends, unit) != 0 || get_string_line(generator, generator_ends, unit) != 0)
+        return -1;
+    const double *A0 = axis_ends, *A1 = axis_ends + 3, *G0 = generator_ends, *G1 = generator_ends + 3;
     double da[3], dg[3];
     sub3(A1, A0, da);
     sub3(G1, G0, dg);
@@ -615,6 +627,9 @@ int normal_project_srevolution(const double *P, Gco_srevolution *sr, double tol,
     int result = -1, span = -1;
     for (int pass = 0; pass < 2; ++pass) {
         bool converged = false;
+        // Each pass starts unconverged: the second starts on the opposite
+        // half of the turn, a point only as near as the first foot and not
+        // yet a foot itself, so it is iterated rather than taken as found.
         double dist = 2.0 * tol, pdu = 0.0, pdv = 0.0;
         int j = 1;
         for (int it = 0; it < 100; ++it) {

@@ -9,6 +9,7 @@
 #include "gco/gco.h"
 #include "geometry/bspline.h"
 #include "geometry/convert.h"
+#include "geometry/curve_ops.h"
 #include "geometry/curve_query.h"
 #include "geometry/curves.h"
 #include "geometry/hooks.h"
@@ -61,6 +62,11 @@ void combine_net_lines(const Gco_psurface *ps, bool constant_u, const double *N,
         if (!N) {
             const double *P = net_point(ps, constant_u, j, copy);
             for (int c = 0; c < 4; ++c) q[c] = P[c];
+            // Weights stored on a non-rational net are none of the
+            // surface's: the end copies take weight 1 like every combined
+            // line, or a later reading of the weights (one away from 1
+            // makes a curve rational) would turn the boundary into another
+            // curve.
             if (!rational) q[3] = 1.0;
             continue;
         }
@@ -386,11 +392,12 @@ int get_srevolution_iso_curve(Gco_srevolution *sr, int direction, double param, 
         return 0;
     }
     // The generator turned by v about the axis. The frame's x points from the
-    // axis to the generator's middle (v = 0 is the generator itself).
+    // axis to the generator's middle in its own normalised parameter (the
+    // middle of a whole polyline, where u's range covers its first segment).
     const double v = normalise == 1 ? d[1] + (d[3] - d[1]) * param : param;
-    const double uv[2] = {0.5 * (d[0] + d[2]), 0.0};
+    const double half = 0.5;
     double G[3], F[3], t, dist;
-    if (eval_srevolution_points(sr, 1, uv, G) != 0) return -1;
+    if (eval_generator_points(sr->generator, 1, &half, 1, G) != 0) return -1;
     project_point_to_line(A0, A1, G, 3, F, &t, &dist);
     double x[3];
     sub3(G, F, x);

@@ -345,6 +345,9 @@ int make_pcurve_segment_data(Gco_pcurve *pc)
         sd->sample_params = sample_params;
         sd->samples = samples;
     }
+    // Storage that ran out for the samples leaves no table at all (-1), as
+    // for every other array, rather than the unrefined breaks: only an
+    // evaluation of the added samples that fails keeps those (above).
     if (!sd->break_params || !sd->break_index || !sd->sample_params || !sd->samples) return fail();
     // Equal weights clear the rational flag at the first evaluation: such a
     // curve keeps no premultiplied points.

@@ -652,6 +652,14 @@ int invert_on_installed_psurface(const double *P, Gco_psurface *ps, double tol, 
             ok = estimate_psurface_uv_from_net(P, ps, &u, &v) == 0;
             dist = 10.0 * tol;   // never taken as the answer without iterating
         } else if (ucode == 0 && vcode == 0 && estimate_psurface_uv_from_cells(P, ps, &u, &v, &dist) == 0) {
+            // The cell tree stands in for the iso-curve start wherever no
+            // boundary collapses: it finds the nearest cell by its Bezier
+            // box and makes no curve per query, so a cold start costs a few
+            // microseconds instead of tens. Near points get the same feet as
+            // from the iso curves; where a far point has several local feet
+            // it finds the nearer one more often. A surface it cannot serve
+            // (a direction not clamped, a weight not positive) gives -1 and
+            // takes the iso curves.
             ok = true;
         } else {
             // A collapsed boundary keeps the iso-curves' start, which stays off it.
@@ -717,7 +725,9 @@ int invert_on_installed_psurface(const double *P, Gco_psurface *ps, double tol, 
             last_dv = uv[1] - before[1];
             last_hit = hit_u || hit_v;
             dist = s;
-            // Oscillation across a knot line: leave it to the knot snap.
+            // Oscillation across a knot line: leave it to the knot snap,
+            // which follows the first pass only; the pass after a restart
+            // has no snap to hand it to and iterates on to its limit.
             if (pass == 0 && turned_back && (count_u > 20 || count_v > 20)) break;
         }
         if (converged) {

@@ -38,6 +38,8 @@ void locate_segment(double t, int npoints, int *i, double *f)
     *f = t - *i;
 }
 
+// -1 (nothing written) for a string whose first section has fewer than two
+// points: 0 would hand the caller points that were never written.
 int eval_string(Gco_string *string, int n, const double *params, int normalise, bool derivs, double *out)
 {
     const Gco_string_section *sec = first_section(string);

@@ -91,13 +91,27 @@ void check_psurface_degenerate_fixed_tol(Gco_psurface *ps, int *ucode, int *vcod
 
 // ---- surface of revolution ---------------------------------------------------------------------------
 
+namespace {
+
+// The first two points of the first section of a string, which give the
+// axis line of a surface of revolution; false when there are not two.
+bool axis_line_points(const Gco_string *s, const double **p0, const double **p1)
+{
+    if (!s || s->nsections < 1 || !s->sections || s->sections[0].npoints < 2 || !s->sections[0].points) return false;
+    *p0 = s->sections[0].points;
+    *p1 = s->sections[0].points + 3;
+    return true;
+}
+
+}  // namespace
+
 void check_srevolution_degenerate(Gco_srevolution *sr, double tol, int *ucode, int *vcode, double *domain)
 {
     *ucode = 0;
     *vcode = 0;
     get_srevolution_extents(sr, domain);
     const double *A0, *A1;
-    if (!string_two_points(sr->axis, &A0, &A1)) return;
+    if (!axis_line_points(sr->axis, &A0, &A1)) return;
     // The generator's ends in its own parameter; their distance from the
     // axis line is that of the whole boundary circle.
     const double ends[2] = {domain[0], domain[2]};
@@ -110,6 +124,10 @@ void check_srevolution_degenerate(Gco_srevolution *sr, double tol, int *ucode, i
     }
 }
 
+// The built-in tolerance takes the same generator ends rather than the
+// surface's corners: their distances from the axis are the same, and an
+// axis the surface evaluator would refuse adds no report to a query of
+// poles (the ruled surface's generators are evaluated on their own too).
 void get_srevolution_extents_fixed_tol(Gco_srevolution *sr, int *ucode, int *vcode, double *domain)
 {
     check_srevolution_degenerate(sr, 1e-5, ucode, vcode, domain);
@@ -139,12 +157,18 @@ void get_rsurface_extents_fixed_tol(Gco_rsurface *rs, int *ucode, int *vcode, do
     *ucode = 0;
     *vcode = 0;
     set_box(domain, 0.0, 0.0, 1.0, 1.0);
-    // Rows v = 0 and v = 1 of the surface are the two generators at the
-    // relative parameters 0, 0.5, 1 (the first reversed when jdir is 1, so
-    // that u = 0 is always the ruling that joins the two curves there).
-    const double uv[12] = {0, 0, 0.5, 0, 1, 0, 0, 1, 0.5, 1, 1, 1};
+    // The two generators at their normalised parameters 0, 0.5 and 1, each
+    // evaluated on its own so that one of no curve type leaves the codes 0
+    // without a report. The first runs backwards when jdir is 1, as the
+    // surface's u does, so that u = 0 is always the ruling that joins the two
+    // curves there.
+    Gco_generator *g1 = rs->generators ? rs->generators[0] : nullptr;
+    Gco_generator *g2 = rs->generators ? rs->generators[1] : nullptr;
+    const double forward[3] = {0.0, 0.5, 1.0}, backward[3] = {1.0, 0.5, 0.0};
     double P[18];
-    if (eval_rsurface_points(rs, 6, uv, P) != 0) return;
+    if (eval_generator_points(g1, 3, rs->jdir == 1 ? backward : forward, 1, P) != 0 ||
+        eval_generator_points(g2, 3, forward, 1, P + 9) != 0)
+        return;
     for (int g = 0; g < 2; ++g) {
         const double *s = P + 9 * g;
         const double chords = std::sqrt(dist2(s, s + 3)) + std::sqrt(dist2(s + 3, s + 6));

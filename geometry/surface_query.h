@@ -145,6 +145,19 @@ int compute_surface_newton_step(const double *point, const double *frame, double
                                 int *flag);
 
 // ---- psurface inversion ------------------------------------------------------------------------
+// The steps below keep the names of their own descriptions; the projection
+// drivers' description knows several by shorter names: surface_newton_step
+// (compute_surface_newton_step), eval_psurface_at_uv
+// (eval_psurface_derivs_with_hints), apply_psurface_step
+// (apply_psurface_newton_step), psurface_boundary_solution
+// (snap_psurface_uv_to_knot), snap_to_psurface_pole
+// (snap_psurface_uv_to_pole), psurface_start_from_control_net,
+// psurface_start_from_iso_curves and psurface_start_from_grid
+// (estimate_psurface_uv_from_net, estimate_psurface_uv_from_iso_curves,
+// restart_psurface_uv_from_iso_curves), and srevolution_, tcylinder_ and
+// rsurface_start_value (estimate_srevolution_uv, estimate_tcylinder_uv,
+// estimate_rsurface_uv).
+//
 // The knot vectors and basis scratch of the one psurface being inverted.
 // The surface's own knots for kind 'n', clamped uniform ones for 's' and
 // 'z'; the buffers live inside the record up to the stack limits of the

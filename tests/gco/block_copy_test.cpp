@@ -82,6 +82,31 @@ TEST_F(Block_copy, VertexEdgeListLosesIdsOutsideTheSource)
     EXPECT_EQ(copy->solid, -1);
 }
 
+// A vertex's solid is renumbered like any held id: a copied record gets its
+// new id, and the block copy carries an id the source cannot name (negative
+// or past its end) as it stands, where the move makes a negative one -1.
+TEST_F(Block_copy, VertexSolidOutsideTheSourceIsKeptByTheCopy)
+{
+    const int copied = -2;  // stands for the id of a record that is copied
+    const int cases[] = {-1, -5, 99, copied};
+    for (bool move : {false, true})
+        for (int solid : cases) {
+            Test_block source, target;
+            add_point(target, 0, 0, 0);
+            int body = add_point(source, 0, 0, 0);
+            const double org[3] = {0, 0, 0};
+            int vertex = source.add(GCO_VERTEX, create_vertex(GCO_CREATE_VERTEX, org, solid == copied ? body : solid,
+                                                              0, nullptr));
+            ASSERT_EQ(move ? copy_move_block_gco_block(&source.block, &target.block)
+                           : copy_gco_block(&source.block, &target.block),
+                      0);
+            const Gco_vertex *v = static_cast<Gco_vertex *>(target.data()[1 + vertex].entity);
+            ASSERT_NE(v, nullptr);
+            const int expected = solid == copied ? 1 + body : (move && solid < 0 ? -1 : solid);
+            EXPECT_EQ(v->solid, expected) << (move ? "move" : "copy") << ", solid " << solid;
+        }
+}
+
 TEST_F(Block_copy, FaceEdgeListKeepsItsSignsAndBodiesTakeTheirTopology)
 {
     Test_block source, target;
@@ -106,6 +131,49 @@ TEST_F(Block_copy, FaceEdgeListKeepsItsSignsAndBodiesTakeTheirTopology)
     const Gco_brep *b = static_cast<Gco_brep *>(target.data()[2 + body].entity);
     EXPECT_EQ(b->faceid[0], 2 + face);
     EXPECT_EQ(static_cast<Gco_edge *>(target.data()[k].entity)->curvid, 2 + curve);
+}
+
+// A body member that has a header but no data is carried with its header and
+// lists, and what names it keeps naming it; a cleared record (a header of
+// type 0) has nothing to carry and is left out. The move hands records over
+// by the same numbering.
+TEST_F(Block_copy, BodyMemberWithoutDataIsCarriedByCopyAndMove)
+{
+    for (bool move : {false, true}) {
+        Test_block source, target;
+        add_point(target, 0, 0, 0);
+        int curve = add_point(source, 0, 0, 0);
+        int vertex = source.add(GCO_VERTEX, nullptr);
+        set_name(source, vertex, "V1");
+        const int ends[2] = {vertex, vertex};
+        int edge = source.add(GCO_EDGE, create_edge(GCO_CREATE_EDGE, curve, 0, nullptr, ends));
+        int cleared = add_point(source, 0, 0, 0);
+        clear_entity(source.data(), cleared);
+        int plane = source.add(GCO_PLANE, create_plane(-1, 0, 0, 1, 0, nullptr, nullptr, nullptr));
+        int face = source.add(GCO_FACE, make_face(-1, plane, {{edge, cleared}}));
+        source.add(GCO_BSOLID, make_body({face}));
+        for (int i : {curve, vertex, edge, plane, face}) source.data()[i].he_id = -1;
+        ASSERT_EQ(move ? copy_move_block_gco_block(&source.block, &target.block)
+                       : copy_gco_block(&source.block, &target.block),
+                  0);
+        // Old ids 0 1 2 4 5 6 become 1 2 3 4 5 6; the cleared record 3 is gone.
+        ASSERT_EQ(target.block.num_ents, 7) << (move ? "move" : "copy");
+        const Gco_data &v = target.data()[2];
+        ASSERT_NE(v.header, nullptr);
+        EXPECT_EQ(v.header->entity_type, GCO_VERTEX);
+        EXPECT_EQ(v.entity, nullptr);
+        char *name = get_tag_attribute(target.data(), 2);
+        EXPECT_STREQ(name, "V1");
+        std::free(name);
+        const Gco_edge *e = static_cast<Gco_edge *>(target.data()[3].entity);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->vertid[0], 2);
+        EXPECT_EQ(e->vertid[1], 2);
+        const Gco_face *f = static_cast<Gco_face *>(target.data()[5].entity);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->edgeptr[0], 3);
+        EXPECT_EQ(f->edgeptr[1], 0);
+    }
 }
 
 TEST_F(Block_copy, CrossHatchIdsAreRenumberedLikeDimensionIds)
@@ -152,6 +220,38 @@ TEST_F(Block_copy, AttributeIdsFollowTheirRules)
     EXPECT_EQ(a->records[3].values[0].i, gone);  // 30301 of an entity not copied keeps its value
 }
 
+// The datums of a dimension2 that a copied sketch names are renumbered with
+// the block; a dimension2 that no sketch names keeps its datums' ids.
+TEST_F(Block_copy, SketchDimensionDatumsAreRenumbered)
+{
+    Test_block source, target;
+    add_point(target, 0, 0, 0);
+    int p = add_point(source, 0, 0, 0);
+    auto dimension_with_datum = [&](int id) {
+        Gco_dimension2 *d = create_dimension2(0);
+        d->ndatum = 1;
+        d->datum = static_cast<Gco_dim_datum **>(std::calloc(1, sizeof(Gco_dim_datum *)));
+        d->datum[0] = static_cast<Gco_dim_datum *>(std::calloc(1, sizeof(Gco_dim_datum)));
+        d->datum[0]->he_id = id;
+        return source.add(GCO_DIMENSION2, d);
+    };
+    int named = dimension_with_datum(p);
+    int unnamed = dimension_with_datum(p);
+    const int dims[1] = {named}, links[1] = {p};
+    const double frame[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    source.add(GCO_SKETCH, create_sketch(3400, frame, 0, nullptr, 0, nullptr, 1, dims, links));
+    ASSERT_EQ(copy_gco_block(&source.block, &target.block), 0);
+    const Gco_dimension2 *a = static_cast<Gco_dimension2 *>(target.data()[1 + named].entity);
+    const Gco_dimension2 *b = static_cast<Gco_dimension2 *>(target.data()[1 + unnamed].entity);
+    ASSERT_TRUE(a && a->datum && b && b->datum);
+    EXPECT_EQ(a->datum[0]->he_id, 1 + p);
+    EXPECT_EQ(b->datum[0]->he_id, p);
+    const Gco_sketch *k = static_cast<Gco_sketch *>(target.data()[4].entity);
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->dim_ids[0], 1 + named);
+    EXPECT_EQ(k->dim_links[0], 1 + p);
+}
+
 TEST_F(Block_copy, GroupKeepsItsAllocatedLengthInStep)
 {
     Test_block source, target;
@@ -190,7 +290,7 @@ TEST(BlockFree, ReleasesEverythingOrNothing)
     block.gco_data[0].header = create_entity_header(600, GCO_POINT, 1, 'm', 'y', 'y', 'n');
     block.gco_data[0].entity = create_point(GCO_CREATE_POINT, 1.0, 2.0, 3.0);
     block.num_ents = 1;
-    // A record left beyond num_ents (by an interrupted copy) is the block's too.
+    // A record left beyond num_ents (by a builder stopped before raising it) is the block's too.
     block.gco_data[2].header = create_entity_header(600, GCO_POINT, 1, 'm', 'y', 'y', 'n');
     EXPECT_EQ(free_gco_block(&block), 0);
     EXPECT_EQ(block.gco_data, nullptr);

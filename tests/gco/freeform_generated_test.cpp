@@ -72,6 +72,23 @@ TEST(Generator, BadTypesModesAndNullsAreReported)
     EXPECT_EQ(out, gco_err(1, "copy_generator", "BAD OBJECT TYPE") + gco_err(1, "free_generator", "BAD OBJECT TYPE"));
 }
 
+// A curve that cannot be copied is reported, and the copy is still the
+// generator of that type, whose missing curve the pointer check finds.
+TEST(Generator, CopyWhoseCurveComesOutNullIsStillReturned)
+{
+    Gco_generator *g = create_generator(GCO_CREATE_EMPTY);
+    g->gen_type = GCO_PCURVE;
+    Gco_generator *copy = nullptr;
+    std::string out = capture_stdout([&] { copy = copy_generator(&g); });
+    EXPECT_EQ(out, gco_err(1, "copy_pcurve", "BAD OBJECT TYPE") + gco_err(1, "copy_generator", "BAD OBJECT TYPE"));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->kind, GCO_GENERATOR_KIND);
+    EXPECT_EQ(copy->gen_type, GCO_PCURVE);
+    EXPECT_EQ(copy->curve, nullptr);
+    free_generator(&copy);
+    free_generator(&g);
+}
+
 TEST(Tcylinder, DefaultCopyAndPartialFill)
 {
     Gco_tcylinder *tc = create_tcylinder(GCO_CREATE_DEFAULT);

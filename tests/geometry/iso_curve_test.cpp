@@ -88,6 +88,30 @@ TEST(PsurfaceIsoCurves, NurbsCurvesBothWaysAndEndCopies)
     free_psurface(&ps);
 }
 
+// Weights stored on a non-rational net are not the surface's: every iso
+// curve of it, the end copies included, has weights 1, so that a later
+// reading of the weights (which makes a curve rational when one is away
+// from 1) cannot turn a boundary into another curve. A rational surface's
+// end copies keep theirs.
+TEST(PsurfaceIsoCurves, EndCopiesTakeWeightsOnlyFromARationalSurface)
+{
+    for (int rational : {0, 1}) {
+        Gco_psurface *ps = make_polynomial_psurface(3, 2, 6, 5, wavy_net(6, 5));
+        for (int j = 0; j < ps->nrows; ++j)
+            for (int i = 0; i < ps->ncols; ++i) ps->rows[j][4 * i + 3] = 1.0 + 0.5 * j;
+        ps->rational = static_cast<short>(rational);
+        for (double t : {0.0, 1.0}) {
+            Gco_pcurve *pc = nullptr;
+            ASSERT_EQ(get_psurface_iso_curve(ps, 1, t, 1, &pc), 0);
+            for (int j = 0; j < pc->npoints; ++j)
+                EXPECT_EQ(pc->points[4 * j + 3], rational ? 1.0 + 0.5 * j : 1.0) << "rational " << rational << ", t "
+                                                                                  << t << ", point " << j;
+            free_pcurve(&pc);
+        }
+        free_psurface(&ps);
+    }
+}
+
 TEST(PsurfaceIsoCurves, RationalAndUniformSurfaces)
 {
     Gco_psurface *sphere = make_sphere_psurface(2.0);
@@ -216,6 +240,35 @@ TEST(SurfaceIsoCurves, GeneratedSurfacesMoveTheirGenerators)
         free_curve(type, curve);
     }
     free_tcylinder(&tc);
+}
+
+// The frame of a constant-v curve of a surface of revolution comes from the
+// generator's middle in its own normalised parameter: the middle of a
+// polyline, not of its first segment, which here lies on the axis.
+TEST(SurfaceIsoCurves, SrevolutionTurnsAPolylineFromItsMiddle)
+{
+    const double pts[12] = {0, 0, 0, 0, 0, 1, 1, 0, 2, 1, 0, 3};
+    Gco_string *poly = create_string(301, 4, pts, 304);
+    Gco_generator *g = make_generator(GCO_STRING, poly);
+    const double a0[3] = {0, 0, 0}, a1[3] = {0, 0, 1};
+    Gco_string *axis = make_line_string(a0, a1);
+    Gco_srevolution *sr = create_srevolution(GCO_CREATE_SREVOLUTION, 0.0, 2 * PI, &axis, &g);
+    free_string(&axis);
+    free_generator(&g);
+    const double v = 1.0;
+    int type = 0;
+    void *curve = nullptr;
+    ASSERT_EQ(get_srevolution_iso_curve(sr, 2, v, 0, &type, &curve), 0);
+    ASSERT_EQ(type, GCO_STRING);
+    for (double along : {0.0, 1.0, 2.5, 3.0}) {
+        double q[3], s[3];
+        ASSERT_EQ(eval_string_points(static_cast<Gco_string *>(curve), 1, &along, 0, q), 0);
+        const double uv[2] = {along, v};
+        ASSERT_EQ(eval_srevolution_points(sr, 1, uv, s), 0);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(q[k], s[k], 1e-12) << "along " << along;
+    }
+    free_curve(type, curve);
+    free_srevolution(&sr);
 }
 
 }  // namespace

@@ -279,13 +279,8 @@ TEST(GeneratedProjection, RevolvedCircleAndFlatRulings)
     // The same flat square three ways: a ruled surface between two lines, a
     // line swept along another, and (above) a bilinear patch.
     const double p00[3] = {0, 0, 0}, p10[3] = {10, 0, 0}, p01[3] = {0, 10, 0}, p11[3] = {10, 10, 0};
-    Gco_generator *g1 = make_generator(GCO_STRING, make_line_string(p00, p10));
-    Gco_generator *g2 = make_generator(GCO_STRING, make_line_string(p01, p11));
-    Gco_string *ref = make_line_string(p00, p01);
-    Gco_rsurface *rs = create_rsurface(GCO_CREATE_RSURFACE, 0, 0, 0, 1, &ref, &g1, &g2);
-    free_string(&ref);
-    free_generator(&g1);
-    free_generator(&g2);
+    Gco_rsurface *rs = make_rsurface(0, make_generator(GCO_STRING, make_line_string(p00, p10)),
+                                     make_generator(GCO_STRING, make_line_string(p01, p11)));
     Gco_string *line = make_line_string(p00, p10);
     Gco_string *dir = make_line_string(p00, p01);
     Gco_tcylinder *tc = create_tcylinder(GCO_CREATE_TCYLINDER, 0.0, 1.0, GCO_STRING, &dir, GCO_STRING, &line);

@@ -6,6 +6,7 @@
 #include "brep/segment_tree.h"
 #include "geometry/surface_eval.h"
 #include "geometry/surface_query.h"
+#include "tests/support/progress_fixture.h"
 #include "tests/support/surface_builders.h"
 #include "tests/support/test_values.h"
 
@@ -262,13 +263,8 @@ TEST(GeneratedExtents, PolesOfRevolvedAndRuledSurfaces)
     // A ruled surface whose first generator is shorter than the tolerance:
     // the boundary v = 0 collapses.
     const double q0[3] = {0, 0, 0}, q1[3] = {1e-5, 0, 0}, h0[3] = {0, 5, 0}, h1[3] = {4, 5, 0};
-    Gco_generator *r1 = make_generator(GCO_STRING, make_line_string(q0, q1));
-    Gco_generator *r2 = make_generator(GCO_STRING, make_line_string(h0, h1));
-    Gco_string *ref = make_line_string(q0, h0);
-    Gco_rsurface *rs = create_rsurface(GCO_CREATE_RSURFACE, 0, 0, 0, 1, &ref, &r1, &r2);
-    free_string(&ref);
-    free_generator(&r1);
-    free_generator(&r2);
+    Gco_rsurface *rs = make_rsurface(0, make_generator(GCO_STRING, make_line_string(q0, q1)),
+                                     make_generator(GCO_STRING, make_line_string(h0, h1)));
     Surface_record rr{GCO_RSURFACE, rs};
     int first = -1, second = -1;
     check_rsurface_degenerate(rs, 0.001, &first, &second, d);
@@ -280,6 +276,59 @@ TEST(GeneratedExtents, PolesOfRevolvedAndRuledSurfaces)
     get_surface_extents_fixed_tol(&rr.data, 0, &u, &v, d);
     EXPECT_EQ(u, 0);
     EXPECT_EQ(v, 1);
+    free_rsurface(&rs);
+}
+
+class Generated_extent_reports : public Progress_fixture {
+protected:
+    void SetUp() override
+    {
+        Progress_fixture::SetUp();
+        open_progress("progress.log", false);
+    }
+};
+
+// A surface of revolution's axis line runs through the first two points of
+// the axis's first section, in both forms of the query, and the query adds
+// no report of an axis the surface evaluator would refuse.
+TEST_F(Generated_extent_reports, AxisLineFromTheFirstTwoPointsOfAThreePointAxis)
+{
+    const double axis_points[9] = {0, 0, 0, 0, 0, 1, 0, 0, 2};
+    Gco_string *axis = create_string(301, 3, axis_points, 304);
+    const double g0[3] = {0, 0, 2}, g1[3] = {3, 0, 2};
+    Gco_generator *g = make_generator(GCO_STRING, make_line_string(g0, g1));
+    Gco_srevolution *sr = create_srevolution(GCO_CREATE_SREVOLUTION, 0.0, 2 * PI, &axis, &g);
+    free_string(&axis);
+    free_generator(&g);
+    Surface_record r{GCO_SREVOLUTION, sr};
+    for (bool fixed : {false, true}) {
+        int u = -1, v = -1;
+        double d[4];
+        if (fixed) get_surface_extents_fixed_tol(&r.data, 0, &u, &v, d);
+        else get_surface_extents(&r.data, 0, 0.001, &u, &v, d);
+        EXPECT_EQ(u, 1) << (fixed ? "fixed" : "with a tolerance");
+        EXPECT_EQ(v, 0);
+    }
+    EXPECT_EQ(progress_text(), "");
+    free_srevolution(&sr);
+}
+
+// A ruled surface's generators are evaluated on their own, so one of no
+// curve type leaves both codes 0 without a report.
+TEST_F(Generated_extent_reports, RuledSurfaceWithAGeneratorOfNoCurveIsSilent)
+{
+    const double q0[3] = {0, 0, 0}, q1[3] = {1, 0, 0}, h0[3] = {0, 5, 0}, h1[3] = {4, 5, 0};
+    Gco_rsurface *rs = make_rsurface(0, make_generator(GCO_STRING, make_line_string(q0, q1)),
+                                     make_generator(GCO_STRING, make_line_string(h0, h1)));
+    free_generator(&rs->generators[1]);
+    rs->generators[1] = create_generator(GCO_CREATE_DEFAULT);   // a point
+    Surface_record rr{GCO_RSURFACE, rs};
+    int u = -1, v = -1;
+    double d[4];
+    get_surface_extents_fixed_tol(&rr.data, 0, &u, &v, d);
+    EXPECT_EQ(u, 0);
+    EXPECT_EQ(v, 0);
+    EXPECT_EQ(progress_text(), "");
     free_rsurface(&rs);
 }
 

@@ -31,6 +31,16 @@ Gco_srevolution *srev_about_z(int gen_type, void *curve, double end = 2 * PI)
     return sr;
 }
 
+// The eight poles of the cubic on the knots 0 0 0 1 2 3 4 5 5 5 that the
+// pcurve generators share: (5 + i, 0, 0.5 i), weight 1.
+void cubic_generator_poles(double *poles)
+{
+    for (int i = 0; i < 8; ++i) {
+        const double p[4] = {5.0 + i, 0.0, 0.5 * i, 1.0};
+        for (int c = 0; c < 4; ++c) poles[4 * i + c] = p[c];
+    }
+}
+
 // A line generator from p0 to p1.
 Gco_srevolution *srev_of_line(const double *p0, const double *p1)
 {
@@ -45,10 +55,7 @@ TEST(SrevolutionStep, DampingWrapsAndGeneratorLimits)
     Srevolution_owner circle(srev_about_z(GCO_CONIC, create_conic(200, centre, 1.0, 0.0, 2 * PI, orient)));
     // A cubic on the knots 0 0 0 1 2 3 4 5 5 5 (eight poles).
     double poles[8 * 4];
-    for (int i = 0; i < 8; ++i) {
-        const double p[4] = {5.0 + i, 0.0, 0.5 * i, 1.0};
-        for (int c = 0; c < 4; ++c) poles[4 * i + c] = p[c];
-    }
+    cubic_generator_poles(poles);
     const double knots[10] = {0, 0, 0, 1, 2, 3, 4, 5, 5, 5}, origin[3] = {0, 0, 0}, extents[2] = {0, 5};
     Srevolution_owner cubic(
         srev_about_z(GCO_PCURVE, create_pcurve(GCO_CREATE_PCURVE_N, 3, 8, poles, knots, origin, 0, extents)));
@@ -92,6 +99,41 @@ TEST(SrevolutionStep, DampingWrapsAndGeneratorLimits)
             << c.what;
         EXPECT_NEAR(uv[0], c.u_after, 1e-12) << c.what;
         EXPECT_NEAR(uv[1], c.v_after, 1e-12) << c.what;
+    }
+}
+
+// Pcurve generators of every kind carry their knots ('s' and 'z' the
+// uniform ones they are made with): the span index, the span window, the
+// wrap past the last knot and the retry at the span ends read them alike.
+TEST(SrevolutionStep, PcurveGeneratorsOfEveryKindReadTheirKnots)
+{
+    double poles[8 * 4];
+    cubic_generator_poles(poles);
+    const double knots[10] = {0, 0, 0, 1, 2, 3, 4, 5, 5, 5}, origin[3] = {0, 0, 0}, extents[2] = {0, 5};
+    Srevolution_owner nurbs(
+        srev_about_z(GCO_PCURVE, create_pcurve(GCO_CREATE_PCURVE_N, 3, 8, poles, knots, origin, 0, extents)));
+    Srevolution_owner uniform(srev_about_z(GCO_PCURVE, create_pcurve(GCO_CREATE_PCURVE_S, 3, 8, poles)));
+    const double domain[4] = {0, 0, 5, 2 * PI};
+    for (Gco_srevolution *sr : {nurbs.s, uniform.s}) {
+        const char *kind = sr == nurbs.s ? "'n'" : "'s'";
+        // The frame and span at u = 4.5, then a step from there.
+        double uv[2] = {4.5, 1.0}, frame[9];
+        int span = -7;
+        ASSERT_EQ(eval_srevolution_uv_derivs(uv, sr, frame, &span), 0);
+        EXPECT_EQ(span, 6) << kind;
+        apply_srevolution_newton_step(uv, 1.0, 0.0, 0.0, 0.0, 1, 0, 0, domain, span, sr);
+        EXPECT_EQ(uv[0], 0.0) << kind << ": past the last knot of a closed generator";
+        uv[0] = 1.5;
+        apply_srevolution_newton_step(uv, 3.0, 0.0, 0.0, 0.0, 0, 0, 0, domain, 3, sr);
+        EXPECT_NEAR(uv[0], 0.99 * 4 + 0.01 * 5, 1e-12) << kind << ": beyond the span window";
+        // The span's end knot 4 is the surface point itself.
+        double P[9];
+        const double on_knot[2] = {4.0, 1.0};
+        int s = -1;
+        ASSERT_EQ(eval_srevolution_uv_derivs(on_knot, sr, P, &s), 0);
+        double again[2] = {4.5, 1.0};
+        EXPECT_EQ(retry_srevolution_at_span_ends(sr, again, P, frame, 6), 0) << kind;
+        EXPECT_EQ(again[0], 4.0) << kind;
     }
 }
 
@@ -195,6 +237,29 @@ TEST_F(SrevolutionAxis, AxisOfThreePointsIsRefusedOnTheScreen)
     const std::string quiet =
         capture_stdout([&] { EXPECT_EQ(eval_srevolution_uv_derivs(uv, sr.s, frame, &span), -1); });
     EXPECT_EQ(quiet.find("Srev evaluation"), std::string::npos) << quiet;
+}
+
+// The axis and a line generator meet where their lines cross, as fractions
+// of each line's length; a line of no length is refused by the line reader,
+// which says so.
+TEST_F(SrevolutionAxis, AxisAndGeneratorLinesMeetOrALineOfNoLengthIsReported)
+{
+    open_progress("lines.txt", false);
+    const double a0[3] = {0, 0, 0}, a1[3] = {0, 0, 1}, g0[3] = {1, 0, 0.5}, g1[3] = {3, 0, 0.5};
+    Gco_string *axis = make_line_string(a0, a1);
+    Gco_string *line = make_line_string(g0, g1);
+    Gco_string *dot = make_line_string(g0, g0);
+    double on_axis = -1, on_line = -1, point[3];
+    ASSERT_EQ(intersect_axis_and_generator_line(axis, line, &on_axis, &on_line, point), 0);
+    EXPECT_NEAR(on_axis, 0.5, 1e-12);
+    EXPECT_NEAR(on_line, 0.5, 1e-12);
+    EXPECT_NEAR(point[2], 0.5, 1e-12);
+    EXPECT_EQ(progress_text(), "");
+    EXPECT_EQ(intersect_axis_and_generator_line(axis, dot, &on_axis, &on_line, point), -1);
+    EXPECT_EQ(progress_text(), "ERROR: string length too small (< 0. 0000000001) - not processed\n");
+    free_string(&axis);
+    free_string(&line);
+    free_string(&dot);
 }
 
 TEST_F(SrevolutionAxis, ExtentsTakeThePolesFromTheGeneratorsEndsWithoutAMessage)

@@ -100,6 +100,49 @@ TEST(SurfaceClosure, AnalyticAndOtherRecords)
     EXPECT_EQ(d[0], 1);
 }
 
+// A generator arc a little short of the full turn: within 1e-4 of it a
+// surface of revolution is closed in u, within 0.001 a tabulated cylinder
+// and a ruled surface between two such arcs are.
+TEST(SurfaceClosure, GeneratedSurfacesCloseByTheirOwnTolerances)
+{
+    const double orient[9] = {1, 0, 0, 0, 0, -1, 0, 1, 0}, centre[3] = {5, 0, 0}, up[3] = {0, 0, 1};
+    const double a0[3] = {0, 0, 0}, a1[3] = {0, 0, 1};
+    struct Case {
+        double short_by;
+        int srevolution, tcylinder, rsurface;
+    } cases[] = {{5e-5, 1, 1, 1}, {5e-4, 0, 1, 1}, {2e-3, 0, 0, 0}};
+    for (const Case &c : cases) {
+        auto arc = [&] { return create_conic(200, centre, 1.0, 0.0, 2 * PI - c.short_by, orient); };
+        Gco_string *axis = make_line_string(a0, a1);
+        Gco_generator *g = make_generator(GCO_CONIC, arc());
+        Srevolution_owner sr(create_srevolution(GCO_CREATE_SREVOLUTION, 0.0, 2 * PI, &axis, &g));
+        free_string(&axis);
+        free_generator(&g);
+        Gco_string *dir = make_line_string(a0, up);
+        Gco_conic *swept = arc();
+        Tcylinder_owner tc(create_tcylinder(GCO_CREATE_TCYLINDER, 0.0, 1.0, GCO_STRING, &dir, GCO_CONIC, &swept));
+        free_string(&dir);
+        free_conic(&swept);
+        Gco_generator *g1 = make_generator(GCO_CONIC, arc()), *g2 = make_generator(GCO_CONIC, arc());
+        Gco_string *ref = make_line_string(a0, up);
+        Gco_rsurface *rs = create_rsurface(GCO_CREATE_RSURFACE, 0, 0, 0, 1, &ref, &g1, &g2);
+        free_string(&ref);
+        free_generator(&g1);
+        free_generator(&g2);
+        int u = -1, v = -1;
+        double d[4];
+        check_srevolution_closed(sr.s, &u, &v, d);
+        EXPECT_EQ(u, c.srevolution) << c.short_by;
+        EXPECT_EQ(v, 1) << c.short_by;
+        check_tcylinder_closed(tc.s, &u, d);
+        EXPECT_EQ(u, c.tcylinder) << c.short_by;
+        check_rsurface_closed(rs, &u, &v, d);
+        EXPECT_EQ(u, c.rsurface) << c.short_by;
+        EXPECT_EQ(v, 0) << c.short_by;
+        free_rsurface(&rs);
+    }
+}
+
 TEST(PsurfaceQueries, FullCylinderIsClosedInUWithoutPoles)
 {
     Gco_psurface *ps = make_cylinder_psurface(2.0, 5.0);

@@ -101,6 +101,34 @@ TEST(TcylinderStep, DampingWrapsSpanLimitsAndCrossing)
     }
 }
 
+// A pcurve generator of kind 's' carries the uniform knots it was made with:
+// its span index, span window, crossing flag and stop at a knot line are
+// those of the 'n' curve on the same knots.
+TEST(TcylinderStep, UniformPcurveGeneratorReadsItsKnots)
+{
+    Gco_pcurve *n = tc_cubic();
+    Tcylinder_owner uniform(
+        tcyl_along(TC_D0, TC_D1, 0.0, 10.0, GCO_PCURVE, create_pcurve(GCO_CREATE_PCURVE_S, 3, 8, n->points)));
+    Tcylinder_owner nurbs(tcyl_along(TC_D0, TC_D1, 0.0, 10.0, GCO_PCURVE, n));
+    for (Gco_tcylinder *tc : {nurbs.s, uniform.s}) {
+        const char *kind = tc == nurbs.s ? "'n'" : "'s'";
+        double uv[2] = {1.5, 1.0};
+        int crossing = -7;
+        apply_tcylinder_newton_step(uv, 3.0, 0.0, 0.0, 0.0, 0, 3, tc, &crossing);
+        EXPECT_NEAR(uv[0], 0.99 * 4 + 0.01 * 5, 1e-12) << kind;
+        EXPECT_EQ(crossing, 1) << kind;
+        const double at[2] = {4.5, 1.0};
+        double frame[9];
+        int span = -7;
+        ASSERT_EQ(eval_tcylinder_uv_derivs(at, tc, frame, &span), 0);
+        EXPECT_EQ(span, 6) << kind;
+        double back[2] = {2.3, 3.0};
+        EXPECT_EQ(stop_tcylinder_at_knot(back, 0.5, 1.0, 3, tc, frame), 0) << kind;
+        EXPECT_EQ(back[0], 2.0) << kind;
+        EXPECT_NEAR(back[1], 2.4, 1e-12) << kind;
+    }
+}
+
 TEST(TcylinderStep, StopAtAKnotLineGoesBackAlongTheStep)
 {
     Tcylinder_owner cubic(tcyl_along(TC_D0, TC_D1, 0.0, 10.0, GCO_PCURVE, tc_cubic()));
