@@ -248,6 +248,30 @@ TEST_F(OutputPrep, UvGapBetweenSlantedLinesClosesAtTheirIntersection)
     EXPECT_NEAR(c[1], 0.35, 1e-12);
 }
 
+TEST_F(OutputPrep, UvGapAfterAMovedStartKeepsTheIsoKindTheCurveHadBefore)
+{
+    Test_block b;
+    const int surface = add_flat_psurface(b);
+    const int face = add_face(b, surface, {{{0, 1}, {0, 1}, {0, 1}}});
+    Gco_face *f = entity<Gco_face>(b, face);
+    // Slots 0 and 1 are u-iso lines 0.004 apart, slot 2 is slanted. Joint
+    // 0-1 takes the mean 0.502 for slot 1's start, after which slot 1 no
+    // longer runs along constant u; it still counts as the u-iso line it
+    // was, so joint 1-2 takes its end u 0.504, not the mean 0.505.
+    set_line(f, 0, 0.5, 0.1, 0.5, 0.5);
+    set_line(f, 1, 0.504, 0.5, 0.504, 0.9);
+    set_line(f, 2, 0.506, 0.9, 0.5, 0.1);
+    ASSERT_EQ(check_face_uv_domains(b.data(), face), 0);
+    double e0[6], e1[6], e2[6];
+    ASSERT_EQ(get_pcurve_end_points(f->edgecurve[0], e0), 0);
+    ASSERT_EQ(get_pcurve_end_points(f->edgecurve[1], e1), 0);
+    ASSERT_EQ(get_pcurve_end_points(f->edgecurve[2], e2), 0);
+    EXPECT_DOUBLE_EQ(e0[3], 0.502);
+    EXPECT_DOUBLE_EQ(e1[0], 0.502);
+    EXPECT_DOUBLE_EQ(e1[3], 0.504);
+    EXPECT_DOUBLE_EQ(e2[0], 0.504);
+}
+
 // ---- analytic surfaces as psurfaces ----------------------------------------------------------------------------
 
 TEST_F(OutputPrep, PlaneAndCylinderFacesBecomePsurfacesOverTheirExtents)
@@ -300,6 +324,24 @@ TEST_F(OutputPrep, OtherSurfaceKindsConvertOrFail)
     // Not a face: -1 and nothing made.
     EXPECT_EQ(convert_face_analytic_surface(b.data(), ps, &copy), -1);
     EXPECT_EQ(copy, nullptr);
+}
+
+TEST_F(OutputPrep, FailedExtentCurvesLeaveTheFaceAsItCame)
+{
+    Test_block b;
+    const Brep_model box = build_box(b);
+    const int face = box.faces[0];
+    Gco_face *f = entity<Gco_face>(b, face);
+    // An edge whose curve is a point: no uv curve can be made for it.
+    const double at[3] = {1, 0, 0};
+    entity<Gco_edge>(b, f->edgeptr[1])->curvid = b.add(GCO_POINT, create_point(101, at));
+    const int he = b.data()[face].he_id;
+    ASSERT_EQ(f->edgecurve[0], nullptr);
+    Gco_psurface *ps = nullptr;
+    EXPECT_EQ(convert_face_analytic_surface(b.data(), face, &ps), -1);
+    EXPECT_EQ(ps, nullptr);
+    EXPECT_EQ(b.data()[face].he_id, he);
+    for (int s = 0; s < f->nedges[0]; ++s) EXPECT_EQ(f->edgecurve[s], nullptr) << s;
 }
 
 // ---- surface trims ----------------------------------------------------------------------------------------
