@@ -531,7 +531,9 @@ int build_iso_split_faces(GCO_block_struct *block, int face, int *next, int dire
             double end[2], start[2];
             uv_end(f->edgecurve[prev], end);
             uv_start(f->edgecurve[s], start);
-            if (!(std::fabs(end[k] - value) <= tol && std::fabs(start[k] - value) <= tol)) {
+            // Once one junction is off the line the face cannot be sorted,
+            // and every later side change says so again.
+            if (failed || !(std::fabs(end[k] - value) <= tol && std::fabs(start[k] - value) <= tol)) {
                 print_progress_error("Error in sort of iso split face edges\n");
                 failed = true;
                 continue;

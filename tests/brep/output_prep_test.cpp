@@ -445,6 +445,39 @@ TEST_F(OutputPrep, DegenerateSplitOfAFaceOffAPsurfaceFails)
     EXPECT_EQ(estimate_iso_split_entities(b.data(), box.faces[0], 1, 0.5), -1);
 }
 
+TEST_F(OutputPrep, IsoSplitSortErrorRepeatsAtEverySideChangeAfterTheFirst)
+{
+    // A loop around the unit square cut at v = 0.5: slots 0-2 below the
+    // line, 3-5 above it; the side changes are met at slot 0 (from slot 5)
+    // and at slot 3 (from slot 2). Once one junction lies off the line,
+    // every later side change reports it again.
+    struct Case {
+        double v5_end, v3_start;
+        int messages;
+    };
+    for (const Case c : {Case{0.6, 0.5, 2}, Case{0.5, 0.6, 1}}) {
+        SCOPED_TRACE(c.messages);
+        open_progress("iso_sort" + std::to_string(c.messages) + ".txt", false);
+        Test_block b;
+        const int surface = add_flat_psurface(b);
+        const int face = add_face(b, surface, {std::vector<Slot>(6, Slot{0, 1})});
+        Gco_face *f = entity<Gco_face>(b, face);
+        set_line(f, 0, 0, 0.5, 0, 0);
+        set_line(f, 1, 0, 0, 1, 0);
+        set_line(f, 2, 1, 0, 1, 0.5);
+        set_line(f, 3, 1, c.v3_start, 1, 1);
+        set_line(f, 4, 1, 1, 0, 1);
+        set_line(f, 5, 0, 1, 0, c.v5_end);
+        int next = b.block.num_ents, nnew = -1, *ids = nullptr;
+        EXPECT_EQ(build_iso_split_faces(&b.block, face, &next, 2, 0.5, 5e-6, &nnew, &ids), -1);
+        EXPECT_EQ(nnew, 0);
+        int count = 0;
+        for (const std::string &l : lines()) count += l.find("Error in sort of iso split face edges") != std::string::npos;
+        EXPECT_EQ(count, c.messages);
+        std::free(ids);
+    }
+}
+
 TEST_F(OutputPrep, IsoSplitEstimateCountsCrossingsOfTheFirstCurve)
 {
     Test_block b;
