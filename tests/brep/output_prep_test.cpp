@@ -396,6 +396,43 @@ TEST_F(OutputPrep, ClosedPsurfaceFaceOnePeriodBelowIsShiftedAndCut)
     EXPECT_NEAR(uv_extreme(f, 0, true), 0.4, 1e-12);
 }
 
+TEST_F(OutputPrep, ClosedAnalyticFaceOnePeriodAwayKeepsItsUvCurves)
+{
+    // Cylinders, cones, spheres and tori are never cut: a face lying one
+    // period below the range of a closed direction keeps its uv curves
+    // where they are, since its surface stays closed there.
+    const std::vector<std::function<int(Test_block &)>> surfaces = {
+        [](Test_block &b) { return add_cylinder_surface(b, 1.0); },
+        [](Test_block &b) { return add_cone_surface(b, 1.0, 0.3); },
+        [](Test_block &b) { return add_sphere_surface(b, 1.0); },
+        [](Test_block &b) { return add_torus_surface(b, 3.0, 1.0); },
+    };
+    for (size_t i = 0; i < surfaces.size(); ++i) {
+        SCOPED_TRACE(i);
+        Test_block b;
+        const int surface = surfaces[i](b);
+        int uc = 0, vc = 0;
+        double dom[4], range[4];
+        ASSERT_EQ(check_surface_closed(b.data(), surface, &uc, &vc, dom), 0);
+        get_surface_uv_range(b.data(), surface, range);
+        ASSERT_TRUE(uc || vc);
+        const int k = uc ? 0 : 1;
+        double box[4];
+        for (int d = 0; d < 2; ++d) {
+            const double w = range[d + 2] - range[d], lo = d == k ? range[d] - w : range[d];
+            box[d] = lo + 0.2 * w;
+            box[d + 2] = lo + 0.4 * w;
+        }
+        const int face = polygon_face(b, surface, {box[0], box[1], box[2], box[1], box[2], box[3], box[0], box[3]});
+        ASSERT_EQ(trim_face_surface_to_domain(b.data(), face), 0);
+        const Gco_face *f = entity<Gco_face>(b, face);
+        for (int d = 0; d < 2; ++d) {
+            EXPECT_NEAR(uv_extreme(f, d, false), box[d], 1e-12) << d;
+            EXPECT_NEAR(uv_extreme(f, d, true), box[d + 2], 1e-12) << d;
+        }
+    }
+}
+
 TEST_F(OutputPrep, PlaneFacesAndFacesWithoutCurvesAreNotTrimmed)
 {
     Test_block b;
