@@ -56,7 +56,10 @@ void shift_face_uv_curves(Gco_face *f, int k, double shift)
     }
 }
 
-// The psurface cut in one direction with its parameter values kept.
+// The psurface cut in one direction with its parameter values kept: the
+// re-basing cut, then the knots moved back. trim_surface_u and
+// trim_surface_v keep a psurface's values already, so this trim does not
+// go through them, or the knots would be moved twice.
 int trim_psurface_keeping_values(Gco_psurface *ps, int k, double lo, double hi)
 {
     const int r = k == 0 ? cut_psurface_u(ps, lo, hi) : cut_psurface_v(ps, lo, hi);
