@@ -212,6 +212,10 @@ constexpr double MIN_BOX_SIDE = 0.01;
 // Fitting tolerance of the uv curves made only to find a face's extents.
 constexpr double EXTENT_CURVE_TOLERANCE = 0.001;
 
+// The box-limited conversions keep the names the geometry layer gives them
+// (plane_patch_to_psurface, cylinder_to_srevolution ... torus_to_srevolution),
+// also where the face preparation knows them as plane_to_psurface_on_box and
+// cylinder_to_srev_on_box ... torus_to_srev_on_box: one search finds them.
 int analytic_to_psurface(Gco_data *gco_data, int surface, const double *box, Gco_psurface **psurface)
 {
     void *e = gco_data[surface].entity;
