@@ -251,7 +251,9 @@ std::vector<double> iso_line_crossings(double *points, const double *breaks, int
     // came is cut where it reached the line. Every control point off the
     // line tells the side, not only a segment's ends: a segment arrives at
     // its end along its last leg, so a curve that dips back onto the line
-    // from above and rises again is not cut there.
+    // from above and rises again is not cut there. One tolerance e decides
+    // both, not a finer e x 1e-5 for the side, so that a point is either on
+    // the line or on a side, never both.
     int side = 0;
     double reached = 0.0;
     bool on_line = false;
