@@ -744,6 +744,27 @@ TEST_F(OutputPrep, ThinTriangleSliverIsRemovedAndItsLongEdgesSewn)
     EXPECT_NE(sewn->faceid[1], s.face);
 }
 
+TEST_F(OutputPrep, FourSidedSliverIsSplitThenMergedAway)
+{
+    // Sliver A B C D: the far ends of the sharp corner's edges lie 4 apart,
+    // so the longer edge is split first; then the loop of five slots and
+    // the loop of three are merged, and the face leaves its open solid.
+    gco_progress_globals.debug = 1;
+    Test_block b;
+    const std::vector<double> pts = {0, 0, 0, 10, 0, 0, 10, 0.005, 0, 6, 0.004, 0,
+                                     5, -5, 0, 10, 5, 0, 0, 5, 0,    15, 2, 0};
+    const Brep_model m =
+        build_polyhedron(b, pts, {{{0, 1, 2, 3}}, {{0, 4, 1}}, {{0, 3, 2, 5, 6}}, {{1, 7, 5, 2}}}, GCO_OPEN_SOLID);
+    ASSERT_EQ(entity<Gco_brep>(b, m.solid)->nfaces[0], 4);
+    EXPECT_EQ(split_merge_face_edges(&b.block, m.solid, m.faces[0], 0.01), 0) << progress_text();
+    EXPECT_TRUE(has_line("attempt to split one of the edges"));
+    EXPECT_TRUE(has_line("attempt to merge the 5 edges in face " + std::to_string(m.faces[0])));
+    EXPECT_TRUE(has_line("attempt to merge the 3 edges in face " + std::to_string(m.faces[0])));
+    const Gco_brep *brep = entity<Gco_brep>(b, m.solid);
+    ASSERT_EQ(brep->nfaces[0], 3);
+    for (int i = 0; i < 3; ++i) EXPECT_NE(brep->faceid[i], m.faces[0]);
+}
+
 TEST_F(OutputPrep, SliverRepairRefusals)
 {
     Test_block b;
