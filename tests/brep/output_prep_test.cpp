@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -83,6 +84,17 @@ int polygon_face(Test_block &b, int surface, const std::vector<double> &uv)
     Gco_face *f = entity<Gco_face>(b, face);
     for (int k = 0; k < n; ++k)
         set_line(f, k, uv[2 * k], uv[2 * k + 1], uv[2 * ((k + 1) % n)], uv[2 * ((k + 1) % n) + 1]);
+    return face;
+}
+
+// A face of one loop whose slots hold the uv lines {u0, v0, u1, v1} given,
+// which need not meet.
+int lines_face(Test_block &b, int surface, const std::vector<std::array<double, 4>> &lines)
+{
+    const int face = add_face(b, surface, {std::vector<Slot>(lines.size(), Slot{0, 1})});
+    Gco_face *f = entity<Gco_face>(b, face);
+    for (size_t k = 0; k < lines.size(); ++k)
+        set_line(f, static_cast<int>(k), lines[k][0], lines[k][1], lines[k][2], lines[k][3]);
     return face;
 }
 
@@ -250,17 +262,14 @@ TEST_F(OutputPrep, UvGapBetweenSlantedLinesClosesAtTheirIntersection)
 
 TEST_F(OutputPrep, UvGapAfterAMovedStartKeepsTheIsoKindTheCurveHadBefore)
 {
-    Test_block b;
-    const int surface = add_flat_psurface(b);
-    const int face = add_face(b, surface, {{{0, 1}, {0, 1}, {0, 1}}});
-    Gco_face *f = entity<Gco_face>(b, face);
     // Slots 0 and 1 are u-iso lines 0.004 apart, slot 2 is slanted. Joint
     // 0-1 takes the mean 0.502 for slot 1's start, after which slot 1 no
     // longer runs along constant u; it still counts as the u-iso line it
     // was, so joint 1-2 takes its end u 0.504, not the mean 0.505.
-    set_line(f, 0, 0.5, 0.1, 0.5, 0.5);
-    set_line(f, 1, 0.504, 0.5, 0.504, 0.9);
-    set_line(f, 2, 0.506, 0.9, 0.5, 0.1);
+    Test_block b;
+    const int face = lines_face(b, add_flat_psurface(b), {{0.5, 0.1, 0.5, 0.5}, {0.504, 0.5, 0.504, 0.9},
+                                                         {0.506, 0.9, 0.5, 0.1}});
+    const Gco_face *f = entity<Gco_face>(b, face);
     ASSERT_EQ(check_face_uv_domains(b.data(), face), 0);
     double e0[6], e1[6], e2[6];
     ASSERT_EQ(get_pcurve_end_points(f->edgecurve[0], e0), 0);
@@ -496,15 +505,9 @@ TEST_F(OutputPrep, IsoSplitSortErrorRepeatsAtEverySideChangeAfterTheFirst)
         SCOPED_TRACE(c.messages);
         open_progress("iso_sort" + std::to_string(c.messages) + ".txt", false);
         Test_block b;
-        const int surface = add_flat_psurface(b);
-        const int face = add_face(b, surface, {std::vector<Slot>(6, Slot{0, 1})});
-        Gco_face *f = entity<Gco_face>(b, face);
-        set_line(f, 0, 0, 0.5, 0, 0);
-        set_line(f, 1, 0, 0, 1, 0);
-        set_line(f, 2, 1, 0, 1, 0.5);
-        set_line(f, 3, 1, c.v3_start, 1, 1);
-        set_line(f, 4, 1, 1, 0, 1);
-        set_line(f, 5, 0, 1, 0, c.v5_end);
+        const int face = lines_face(b, add_flat_psurface(b),
+                                    {{0, 0.5, 0, 0}, {0, 0, 1, 0}, {1, 0, 1, 0.5}, {1, c.v3_start, 1, 1},
+                                     {1, 1, 0, 1}, {0, 1, 0, c.v5_end}});
         int next = b.block.num_ents, nnew = -1, *ids = nullptr;
         EXPECT_EQ(build_iso_split_faces(&b.block, face, &next, 2, 0.5, 5e-6, &nnew, &ids), -1);
         EXPECT_EQ(nnew, 0);
