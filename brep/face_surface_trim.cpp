@@ -56,7 +56,10 @@ void shift_face_uv_curves(Gco_face *f, int k, double shift)
     }
 }
 
-// The psurface cut in one direction with its parameter values kept.
+// The psurface cut in one direction with its parameter values kept: the
+// re-basing cut, then the knots moved back. trim_surface_u and
+// trim_surface_v keep a psurface's values already, so this trim does not
+// go through them, or the knots would be moved twice.
 int trim_psurface_keeping_values(Gco_psurface *ps, int k, double lo, double hi)
 {
     const int r = k == 0 ? cut_psurface_u(ps, lo, hi) : cut_psurface_v(ps, lo, hi);
@@ -86,6 +89,13 @@ bool u_restarts_at_zero(Gco_data *gco_data, int surface)
     }
 }
 
+// Whether trim_surface_u and trim_surface_v change a surface of this type;
+// planes and the analytic surfaces are left as they are.
+bool surface_is_cut(int type)
+{
+    return type == GCO_PSURFACE || type == GCO_TCYLINDER || type == GCO_SREVOLUTION || type == GCO_RSURFACE;
+}
+
 // One direction k (0 u, 1 v) of trim_face_surface; box the face's extents.
 int trim_face_direction(Gco_data *gco_data, Gco_face *f, int k, bool closed, const double *box, const double *range,
                         double margin)
@@ -100,14 +110,18 @@ int trim_face_direction(Gco_data *gco_data, Gco_face *f, int k, bool closed, con
     const double lo = fmin - smin > SEAM_SHARE * w ? fmin - margin * w : smin;
     const double hi = smax - fmax > SEAM_SHARE * w ? fmax + margin * w : smax;
     if (lo == smin && hi == smax) return 0;
-    // The uv curves follow the extents into the range the cut keeps: left a
-    // period away they would lie off the cut surface, which is no longer
-    // closed in that direction.
-    if (shift != 0.0) shift_face_uv_curves(f, k, shift);
+    int r = 0;
     if (type == GCO_PSURFACE)
-        return trim_psurface_keeping_values(static_cast<Gco_psurface *>(gco_data[surface].entity), k, lo, hi);
-    if ((k == 0 ? trim_surface_u(gco_data, surface, lo, hi) : trim_surface_v(gco_data, surface, lo, hi)) != 0)
-        return -1;
+        r = trim_psurface_keeping_values(static_cast<Gco_psurface *>(gco_data[surface].entity), k, lo, hi);
+    else
+        r = k == 0 ? trim_surface_u(gco_data, surface, lo, hi) : trim_surface_v(gco_data, surface, lo, hi);
+    if (r != 0) return -1;
+    // The uv curves follow the extents into the range a cut keeps: left a
+    // period away they would lie off the cut surface, which is no longer
+    // closed in that direction. A surface that is not cut (the analytic
+    // ones) stays closed and keeps the face where it was.
+    if (shift != 0.0 && surface_is_cut(type)) shift_face_uv_curves(f, k, shift);
+    if (type == GCO_PSURFACE) return 0;
     if (k == 0 && u_restarts_at_zero(gco_data, surface)) {
         const double source[4] = {lo, 0.0, hi, 1.0}, target[4] = {0.0, 0.0, 1.0, 1.0};
         remap_face_uv_curves(f, 1, source, target);

@@ -212,6 +212,10 @@ constexpr double MIN_BOX_SIDE = 0.01;
 // Fitting tolerance of the uv curves made only to find a face's extents.
 constexpr double EXTENT_CURVE_TOLERANCE = 0.001;
 
+// The box-limited conversions keep the names the geometry layer gives them
+// (plane_patch_to_psurface, cylinder_to_srevolution ... torus_to_srevolution),
+// also where the face preparation knows them as plane_to_psurface_on_box and
+// cylinder_to_srev_on_box ... torus_to_srev_on_box: one search finds them.
 int analytic_to_psurface(Gco_data *gco_data, int surface, const double *box, Gco_psurface **psurface)
 {
     void *e = gco_data[surface].entity;
@@ -274,14 +278,24 @@ int check_face_uv_domains(Gco_data *gco_data, int face)
         // the mfclt check) break the chain: no gap is closed across them.
         Gco_pcurve *prev = f->edgecurve[first + n - 1];
         if (!usable_uv_curve(prev)) prev = nullptr;
+        // A curve keeps the iso kinds it had when its own joint began: the
+        // small move of its start there must not turn an iso line into a
+        // slanted one at its far joint.
+        bool prev_uiso = false, prev_viso = false;
+        if (prev) {
+            const Curve_end e = curve_end(prev, tu, tv);
+            prev_uiso = e.uiso, prev_viso = e.viso;
+        }
         for (int k = 0; k < n; ++k) {
             Gco_pcurve *cur = f->edgecurve[first + k];
             if (!usable_uv_curve(cur)) {
                 prev = nullptr;
                 continue;
             }
+            const Curve_end b = curve_start(cur, tu, tv);
             if (prev) {
-                const Curve_end a = curve_end(prev, tu, tv), b = curve_start(cur, tu, tv);
+                Curve_end a = curve_end(prev, tu, tv);
+                a.uiso = prev_uiso, a.viso = prev_viso;
                 const int last = prev->npoints - 1;
                 double value;
                 if (joint_value(a, b, 0, tu, range[0], range[2], &value)) {
@@ -296,6 +310,7 @@ int check_face_uv_domains(Gco_data *gco_data, int face)
                 free_pcurve_segment_data(&cur->segment_data);
             }
             prev = cur;
+            prev_uiso = b.uiso, prev_viso = b.viso;
         }
     }
     return 0;
@@ -325,6 +340,7 @@ int convert_face_analytic_surface(Gco_data *gco_data, int face, Gco_psurface **p
         }
     }
     const bool made_curves = total_slots(f) > 0 && f->edgecurve && !f->edgecurve[0];
+    const int he_id = gco_data[face].he_id;
     double box[4];
     int r = -1;
     if ((!made_curves || regenerate_face_edge_data(gco_data, face, EXTENT_CURVE_TOLERANCE, 0) == 0) &&
@@ -333,8 +349,12 @@ int convert_face_analytic_surface(Gco_data *gco_data, int face, Gco_psurface **p
         if (box[3] - box[1] < MIN_BOX_SIDE) box[3] = box[1] + MIN_BOX_SIDE;
         r = analytic_to_psurface(gco_data, surface, box, psurface);
     }
-    // The face leaves as it came: curves made here only served the extents.
-    if (made_curves) free_all_uv_curves(f);
+    // The face leaves as it came: curves made here only served the extents,
+    // and a failure to make them is this routine's, not a mark on the face.
+    if (made_curves) {
+        free_all_uv_curves(f);
+        gco_data[face].he_id = he_id;
+    }
     if (r != 0 && *psurface) free_psurface(psurface);
     return r == 0 ? 0 : -1;
 }

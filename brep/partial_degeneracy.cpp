@@ -251,7 +251,9 @@ std::vector<double> iso_line_crossings(double *points, const double *breaks, int
     // came is cut where it reached the line. Every control point off the
     // line tells the side, not only a segment's ends: a segment arrives at
     // its end along its last leg, so a curve that dips back onto the line
-    // from above and rises again is not cut there.
+    // from above and rises again is not cut there. One tolerance e decides
+    // both, not a finer e x 1e-5 for the side, so that a point is either on
+    // the line or on a side, never both.
     int side = 0;
     double reached = 0.0;
     bool on_line = false;
@@ -531,7 +533,9 @@ int build_iso_split_faces(GCO_block_struct *block, int face, int *next, int dire
             double end[2], start[2];
             uv_end(f->edgecurve[prev], end);
             uv_start(f->edgecurve[s], start);
-            if (!(std::fabs(end[k] - value) <= tol && std::fabs(start[k] - value) <= tol)) {
+            // Once one junction is off the line the face cannot be sorted,
+            // and every later side change says so again.
+            if (failed || !(std::fabs(end[k] - value) <= tol && std::fabs(start[k] - value) <= tol)) {
                 print_progress_error("Error in sort of iso split face edges\n");
                 failed = true;
                 continue;

@@ -266,7 +266,8 @@ int cut_psurface_v(Gco_psurface *psurface, double a, double b) { return trim_psu
 // ---- trims by surface type -------------------------------------------------------------------------------
 
 // A psurface is trimmed with its parameter values kept (trim_psurface_u),
-// as the trim routines' own table has it, not cut and re-based: every
+// as the trim routines themselves define it; the face-surface trim's
+// account of a cut that re-bases the knots is not followed here. Every
 // caller but the face-surface trim reads the values afterwards, and that
 // one cuts and restores the values itself (face_surface_trim.cpp), which
 // gives the same surface.

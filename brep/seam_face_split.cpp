@@ -189,7 +189,10 @@ int split_single_edge_domains(Gco_data *gco_data, int face_id, int *next_id)
         double t = 0.5;
         if (Gco_pcurve *w = f->edgecurve[slot]) {
             if (find_uv_curve_param_near_point(gco_data, f->surfid, w, point, &t) != 0) {
-                // The middle of the uv curve serves when it maps onto the split point.
+                // The middle of the uv curve serves when it maps onto the split
+                // point. The split is made at that middle of its extents, the
+                // point just checked, not at a raw 0.5, which is the middle
+                // only of a curve running over [0, 1].
                 double mid = 0.5, uv[3], xyz[3];
                 t = uv_curve_middle(w);
                 const bool near = eval_pcurve_points(w, 1, &mid, 1, uv) == 0 &&

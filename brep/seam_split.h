@@ -15,6 +15,18 @@
 // fix_face_periodic_seam are declared with the other output preparation
 // services in brep/output_prep.h.
 //
+// Names: the services called here keep the names their own descriptions
+// give them, also where the seam split knows them by another:
+// find_grid_corner_vertices (find_torus_split_corner_vertices),
+// create_first_quadrant_face (build_torus_boundary_face),
+// assemble_quadrant_face (trace_split_seam_face), create_free_edge_faces
+// (assemble_free_edge_faces), remove_small_split_edges
+// (remove_split_small_edges), corner_line_code (get_seam_corner_code),
+// bspline_to_bezier_segments (convert_bspline_to_bezier_segments),
+// snap_split_point and snap_split_point_newton
+// (snap_split_uv_to_seam_line, snap_rational_split_uv_to_seam_line) and
+// set_uv_curve_end (set_uv_curve_end_point).
+//
 // Conventions: a uv domain is {umin, vmin, umax, vmax}; a period box is
 // {umin, vmin, umid, vmid, umax, vmax}; direction 1 is u, 2 is v; closed
 // flags are those of check_surface_closed (1 periodic). Results are 0 for

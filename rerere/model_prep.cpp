@@ -166,6 +166,9 @@ Step regenerate_missing_edge_data(GCO_block_struct *block, const Solid_ids &soli
     });
 }
 
+// A solid without faces is not validated, but the write preparation's own
+// rule holds for it: it is reported as a failed validation, counted and
+// deleted, as there is nothing of it to write as a solid.
 Step validate_solids(GCO_block_struct *block, const Solid_ids &solids, int *errors)
 {
     const bool names = translator_options.write_names != 0;
@@ -205,6 +208,11 @@ Step split_solid_edges(GCO_block_struct *block, const Solid_ids &solids, int *er
     });
 }
 
+// As in the rebuild of missing edge data, the write preparation's own rules
+// hold: with read2d only the faces without any uv curve are rebuilt (a face
+// with a curve in a later slot keeps what was read), and a failure is
+// counted; the face and its solid are not marked deleted here, the
+// rebuild's own failure mark deletes the solid at the end.
 Step repair_faces(GCO_block_struct *block, const Solid_ids &solids, int *errors)
 {
     const bool read2d = translator_options.read2d == READ2D_ON;
@@ -221,6 +229,9 @@ Step repair_faces(GCO_block_struct *block, const Solid_ids &solids, int *errors)
     });
 }
 
+// A face whose surface cannot be converted is counted and left as it is,
+// by the write preparation's rule; a failed rebuild after a conversion
+// leaves the face's failure mark, which deletes its solid at the end.
 Step convert_analytic_surfaces(GCO_block_struct *block, const Solid_ids &solids, int *errors)
 {
     return for_each_solid_face(block, solids, [&](int s, int f, Gco_face *face) {
@@ -760,6 +771,9 @@ int prepare_rerere_model(GCO_block_struct *block, int *error_count)
         convert_awkward_conics(block);
         step = check_composite_curves(block, error_count);
     }
+    // The write preparation's own order holds, not the face preparation's:
+    // the sliver repair runs last, after the conics, composite curves, names
+    // and Bezier patches, not straight after the surface trims.
     if (step == STEP_OK && o.trim_face_surfs) step = trim_face_surfaces(block);
     if (step == STEP_OK) {
         uppercase_espace_names(block->gco_data, block->num_ents);

@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -83,6 +84,17 @@ int polygon_face(Test_block &b, int surface, const std::vector<double> &uv)
     Gco_face *f = entity<Gco_face>(b, face);
     for (int k = 0; k < n; ++k)
         set_line(f, k, uv[2 * k], uv[2 * k + 1], uv[2 * ((k + 1) % n)], uv[2 * ((k + 1) % n) + 1]);
+    return face;
+}
+
+// A face of one loop whose slots hold the uv lines {u0, v0, u1, v1} given,
+// which need not meet.
+int lines_face(Test_block &b, int surface, const std::vector<std::array<double, 4>> &lines)
+{
+    const int face = add_face(b, surface, {std::vector<Slot>(lines.size(), Slot{0, 1})});
+    Gco_face *f = entity<Gco_face>(b, face);
+    for (size_t k = 0; k < lines.size(); ++k)
+        set_line(f, static_cast<int>(k), lines[k][0], lines[k][1], lines[k][2], lines[k][3]);
     return face;
 }
 
@@ -248,6 +260,27 @@ TEST_F(OutputPrep, UvGapBetweenSlantedLinesClosesAtTheirIntersection)
     EXPECT_NEAR(c[1], 0.35, 1e-12);
 }
 
+TEST_F(OutputPrep, UvGapAfterAMovedStartKeepsTheIsoKindTheCurveHadBefore)
+{
+    // Slots 0 and 1 are u-iso lines 0.004 apart, slot 2 is slanted. Joint
+    // 0-1 takes the mean 0.502 for slot 1's start, after which slot 1 no
+    // longer runs along constant u; it still counts as the u-iso line it
+    // was, so joint 1-2 takes its end u 0.504, not the mean 0.505.
+    Test_block b;
+    const int face = lines_face(b, add_flat_psurface(b), {{0.5, 0.1, 0.5, 0.5}, {0.504, 0.5, 0.504, 0.9},
+                                                         {0.506, 0.9, 0.5, 0.1}});
+    const Gco_face *f = entity<Gco_face>(b, face);
+    ASSERT_EQ(check_face_uv_domains(b.data(), face), 0);
+    double e0[6], e1[6], e2[6];
+    ASSERT_EQ(get_pcurve_end_points(f->edgecurve[0], e0), 0);
+    ASSERT_EQ(get_pcurve_end_points(f->edgecurve[1], e1), 0);
+    ASSERT_EQ(get_pcurve_end_points(f->edgecurve[2], e2), 0);
+    EXPECT_DOUBLE_EQ(e0[3], 0.502);
+    EXPECT_DOUBLE_EQ(e1[0], 0.502);
+    EXPECT_DOUBLE_EQ(e1[3], 0.504);
+    EXPECT_DOUBLE_EQ(e2[0], 0.504);
+}
+
 // ---- analytic surfaces as psurfaces ----------------------------------------------------------------------------
 
 TEST_F(OutputPrep, PlaneAndCylinderFacesBecomePsurfacesOverTheirExtents)
@@ -302,6 +335,24 @@ TEST_F(OutputPrep, OtherSurfaceKindsConvertOrFail)
     EXPECT_EQ(copy, nullptr);
 }
 
+TEST_F(OutputPrep, FailedExtentCurvesLeaveTheFaceAsItCame)
+{
+    Test_block b;
+    const Brep_model box = build_box(b);
+    const int face = box.faces[0];
+    Gco_face *f = entity<Gco_face>(b, face);
+    // An edge whose curve is a point: no uv curve can be made for it.
+    const double at[3] = {1, 0, 0};
+    entity<Gco_edge>(b, f->edgeptr[1])->curvid = b.add(GCO_POINT, create_point(101, at));
+    const int he = b.data()[face].he_id;
+    ASSERT_EQ(f->edgecurve[0], nullptr);
+    Gco_psurface *ps = nullptr;
+    EXPECT_EQ(convert_face_analytic_surface(b.data(), face, &ps), -1);
+    EXPECT_EQ(ps, nullptr);
+    EXPECT_EQ(b.data()[face].he_id, he);
+    for (int s = 0; s < f->nedges[0]; ++s) EXPECT_EQ(f->edgecurve[s], nullptr) << s;
+}
+
 // ---- surface trims ----------------------------------------------------------------------------------------
 
 TEST_F(OutputPrep, PsurfaceTrimsKeepTheFaceParametersWithAMargin)
@@ -354,6 +405,43 @@ TEST_F(OutputPrep, ClosedPsurfaceFaceOnePeriodBelowIsShiftedAndCut)
     EXPECT_NEAR(uv_extreme(f, 0, true), 0.4, 1e-12);
 }
 
+TEST_F(OutputPrep, ClosedAnalyticFaceOnePeriodAwayKeepsItsUvCurves)
+{
+    // Cylinders, cones, spheres and tori are never cut: a face lying one
+    // period below the range of a closed direction keeps its uv curves
+    // where they are, since its surface stays closed there.
+    const std::vector<std::function<int(Test_block &)>> surfaces = {
+        [](Test_block &b) { return add_cylinder_surface(b, 1.0); },
+        [](Test_block &b) { return add_cone_surface(b, 1.0, 0.3); },
+        [](Test_block &b) { return add_sphere_surface(b, 1.0); },
+        [](Test_block &b) { return add_torus_surface(b, 3.0, 1.0); },
+    };
+    for (size_t i = 0; i < surfaces.size(); ++i) {
+        SCOPED_TRACE(i);
+        Test_block b;
+        const int surface = surfaces[i](b);
+        int uc = 0, vc = 0;
+        double dom[4], range[4];
+        ASSERT_EQ(check_surface_closed(b.data(), surface, &uc, &vc, dom), 0);
+        get_surface_uv_range(b.data(), surface, range);
+        ASSERT_TRUE(uc || vc);
+        const int k = uc ? 0 : 1;
+        double box[4];
+        for (int d = 0; d < 2; ++d) {
+            const double w = range[d + 2] - range[d], lo = d == k ? range[d] - w : range[d];
+            box[d] = lo + 0.2 * w;
+            box[d + 2] = lo + 0.4 * w;
+        }
+        const int face = polygon_face(b, surface, {box[0], box[1], box[2], box[1], box[2], box[3], box[0], box[3]});
+        ASSERT_EQ(trim_face_surface_to_domain(b.data(), face), 0);
+        const Gco_face *f = entity<Gco_face>(b, face);
+        for (int d = 0; d < 2; ++d) {
+            EXPECT_NEAR(uv_extreme(f, d, false), box[d], 1e-12) << d;
+            EXPECT_NEAR(uv_extreme(f, d, true), box[d + 2], 1e-12) << d;
+        }
+    }
+}
+
 TEST_F(OutputPrep, PlaneFacesAndFacesWithoutCurvesAreNotTrimmed)
 {
     Test_block b;
@@ -401,6 +489,33 @@ TEST_F(OutputPrep, DegenerateSplitOfAFaceOffAPsurfaceFails)
     EXPECT_EQ(split_degenerate_face(&b.block, box.faces[0], 0.001), -1);
     EXPECT_EQ(brep_state.degenerate_split_active, 0);
     EXPECT_EQ(estimate_iso_split_entities(b.data(), box.faces[0], 1, 0.5), -1);
+}
+
+TEST_F(OutputPrep, IsoSplitSortErrorRepeatsAtEverySideChangeAfterTheFirst)
+{
+    // A loop around the unit square cut at v = 0.5: slots 0-2 below the
+    // line, 3-5 above it; the side changes are met at slot 0 (from slot 5)
+    // and at slot 3 (from slot 2). Once one junction lies off the line,
+    // every later side change reports it again.
+    struct Case {
+        double v5_end, v3_start;
+        int messages;
+    };
+    for (const Case c : {Case{0.6, 0.5, 2}, Case{0.5, 0.6, 1}}) {
+        SCOPED_TRACE(c.messages);
+        open_progress("iso_sort" + std::to_string(c.messages) + ".txt", false);
+        Test_block b;
+        const int face = lines_face(b, add_flat_psurface(b),
+                                    {{0, 0.5, 0, 0}, {0, 0, 1, 0}, {1, 0, 1, 0.5}, {1, c.v3_start, 1, 1},
+                                     {1, 1, 0, 1}, {0, 1, 0, c.v5_end}});
+        int next = b.block.num_ents, nnew = -1, *ids = nullptr;
+        EXPECT_EQ(build_iso_split_faces(&b.block, face, &next, 2, 0.5, 5e-6, &nnew, &ids), -1);
+        EXPECT_EQ(nnew, 0);
+        int count = 0;
+        for (const std::string &l : lines()) count += l.find("Error in sort of iso split face edges") != std::string::npos;
+        EXPECT_EQ(count, c.messages);
+        std::free(ids);
+    }
 }
 
 TEST_F(OutputPrep, IsoSplitEstimateCountsCrossingsOfTheFirstCurve)
@@ -630,6 +745,27 @@ TEST_F(OutputPrep, ThinTriangleSliverIsRemovedAndItsLongEdgesSewn)
     EXPECT_EQ(sewn->nface, 2);
     EXPECT_NE(sewn->faceid[0], s.face);
     EXPECT_NE(sewn->faceid[1], s.face);
+}
+
+TEST_F(OutputPrep, FourSidedSliverIsSplitThenMergedAway)
+{
+    // Sliver A B C D: the far ends of the sharp corner's edges lie 4 apart,
+    // so the longer edge is split first; then the loop of five slots and
+    // the loop of three are merged, and the face leaves its open solid.
+    gco_progress_globals.debug = 1;
+    Test_block b;
+    const std::vector<double> pts = {0, 0, 0, 10, 0, 0, 10, 0.005, 0, 6, 0.004, 0,
+                                     5, -5, 0, 10, 5, 0, 0, 5, 0,    15, 2, 0};
+    const Brep_model m =
+        build_polyhedron(b, pts, {{{0, 1, 2, 3}}, {{0, 4, 1}}, {{0, 3, 2, 5, 6}}, {{1, 7, 5, 2}}}, GCO_OPEN_SOLID);
+    ASSERT_EQ(entity<Gco_brep>(b, m.solid)->nfaces[0], 4);
+    EXPECT_EQ(split_merge_face_edges(&b.block, m.solid, m.faces[0], 0.01), 0) << progress_text();
+    EXPECT_TRUE(has_line("attempt to split one of the edges"));
+    EXPECT_TRUE(has_line("attempt to merge the 5 edges in face " + std::to_string(m.faces[0])));
+    EXPECT_TRUE(has_line("attempt to merge the 3 edges in face " + std::to_string(m.faces[0])));
+    const Gco_brep *brep = entity<Gco_brep>(b, m.solid);
+    ASSERT_EQ(brep->nfaces[0], 3);
+    for (int i = 0; i < 3; ++i) EXPECT_NE(brep->faceid[i], m.faces[0]);
 }
 
 TEST_F(OutputPrep, SliverRepairRefusals)

@@ -505,6 +505,27 @@ TEST(SeamCurves, BezierCrossingsOfOneSegment)
     EXPECT_EQ(count, 0);
 }
 
+TEST(SeamCurves, SegmentThatComesBackGivesItsPairOfCrossings)
+{
+    // v(t) = 6 t (1 - t) with both ends below v = 1: it crosses at
+    // (1 -+ sqrt(1/3)) / 2. With its peak just at 1 it only touches: one
+    // parameter, at the peak.
+    struct Case {
+        double top;  // v of the two middle control points
+        std::vector<double> expected;
+    };
+    const double r = std::sqrt(1.0 / 3.0);
+    for (const Case &c : {Case{2.0, {0.5 * (1 - r), 0.5 * (1 + r)}}, Case{4.0 / 3.0, {0.5}}}) {
+        SCOPED_TRACE(c.top);
+        const double seg[12] = {0, 0, 0, 1, c.top, 0, 2, c.top, 0, 3, 0, 0};
+        double params[8] = {0.5};
+        int count = 1;
+        find_bezier_double_crossing(seg, 3, 1.0, 1.5e-5, 2, &count, params);
+        ASSERT_EQ(count, static_cast<int>(c.expected.size()));
+        for (int i = 0; i < count; ++i) EXPECT_NEAR(params[i], c.expected[i], 1e-4) << i;
+    }
+}
+
 TEST(SeamCurves, FilterDropsEndsAndNearDuplicates)
 {
     Gco_pcurve *c = uv_line(0.0, 0.5, 1.0, 0.5);
