@@ -294,6 +294,52 @@ TEST_F(FaceEdgeData, SphereVertexLoopPicksItsPole)
     EXPECT_NE(progress_text().find("Error in position of vertex on degenerate surface\n"), std::string::npos);
 }
 
+// A sphere face of a latitude circle and a loop of one degenerate slot: the
+// sense in which the circle wraps round in v picks the pole line of the
+// degenerate slot. Asking the circle's loop for that sense while the
+// degenerate slot is still empty must use the circle's curve as it stands.
+TEST_F(FaceEdgeData, DegenerateLoopOnASphereRunsAlongThePoleTheCircleWrapsTo)
+{
+    open_progress("sphere_degenerate.txt", false);
+    const double r = std::cos(PI / 4.0), h = std::sin(PI / 4.0);
+    const double start[3] = {r, 0, h}, centre[3] = {0, 0, h}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    struct Case {
+        int direction;
+        double u, v0, v1;  // the pole line
+    } cases[] = {{-1, PI / 2, 0.0, 2 * PI}, {1, -PI / 2, 2 * PI, 0.0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.direction);
+        Test_block b;
+        const int sphere = add_sphere_surface(b, 1.0);
+        const int v = add_vertex(b, start);
+        const int e = add_edge(b, add_arc_curve(b, centre, x, y, r, 0.0, 2 * PI), v, v);
+        const int face = add_face(b, sphere, {{{0, 1}}, {{e, c.direction}}});
+        auto expect_pole_line = [&](Gco_face *f) {
+            ASSERT_NE(f->edgecurve[0], nullptr);
+            double a[2], z[2];
+            start_of(f->edgecurve[0], a);
+            end_of(f->edgecurve[0], z);
+            EXPECT_NEAR(a[0], c.u, 1e-12);
+            EXPECT_NEAR(z[0], c.u, 1e-12);
+            EXPECT_NEAR(a[1], c.v0, 1e-9);
+            EXPECT_NEAR(z[1], c.v1, 1e-9);
+        };
+        ASSERT_EQ(generate_face_edge_data(b.data(), face), 0);
+        Gco_face *f = face_of(b, face);
+        expect_complete_edge_data(b, face, "sphere");
+        expect_pole_line(f);
+
+        free_pcurve(&f->edgecurve[0]);
+        Gco_pcurve *circle = f->edgecurve[1];
+        EXPECT_EQ(get_loop_wrap_direction(b.data(), face, 1), 2 * c.direction);
+        EXPECT_EQ(f->edgecurve[0], nullptr);
+        EXPECT_EQ(f->edgecurve[1], circle);
+        ASSERT_EQ(make_degenerate_edge_uv_line(b.data(), face, 0, 0, 0), 0);
+        EXPECT_EQ(f->edgecurve[1], circle);
+        expect_pole_line(f);
+    }
+}
+
 TEST_F(FaceEdgeData, VertexLoopOnAPlaneMarksTheFace)
 {
     open_progress("plane_vertex.txt", false);
