@@ -635,6 +635,27 @@ TEST_F(FaceEdgeData, MeridianCircleIsCutAtBothPoles)
     EXPECT_EQ(count, n + 6);
 }
 
+// A string of three points through a pole cannot be cut (only a string of
+// one leg can): whichever leg the pole lies on, the scan ends with the error.
+TEST_F(FaceEdgeData, StringThroughAPoleIsRefusedWhicheverLegHoldsIt)
+{
+    open_progress("string_pole.txt", false);
+    const std::vector<double> orders[] = {{0.6, 0, 1, -0.3, 0, 1, -0.6, 0, 0.8}, {-0.6, 0, 0.8, -0.3, 0, 1, 0.6, 0, 1}};
+    for (const std::vector<double> &pts : orders) {
+        SCOPED_TRACE(pts[0]);
+        Test_block b;
+        const int sphere = add_sphere_surface(b, 1.0);
+        const int v0 = add_vertex(b, pts.data()), v1 = add_vertex(b, pts.data() + 6);
+        const int e = add_edge(b, add_string_curve(b, pts), v0, v1);
+        const int face = add_face(b, sphere, {{{e, 1}}});
+        const size_t before = progress_text().size();
+        int count = b.block.num_ents;
+        EXPECT_EQ(split_face_edges_at_poles(face, &b.block, &count), -1);
+        b.block.num_ents = count;
+        EXPECT_NE(progress_text().find("Error in splitting of sphere edge curve\n", before), std::string::npos);
+    }
+}
+
 TEST_F(FaceEdgeData, SlotSplitsKeepTheLoopInOrder)
 {
     open_progress("slot_split.txt", false);
