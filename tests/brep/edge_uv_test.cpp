@@ -12,6 +12,7 @@
 #include "geometry/surface_query.h"
 #include "runtime/options.h"
 #include "tests/support/brep_builders.h"
+#include "tests/support/curve_builders.h"
 #include "tests/support/progress_fixture.h"
 #include "tests/support/test_values.h"
 
@@ -433,6 +434,34 @@ TEST(EdgeUvSampling, PolylineOfFourSamplesPerUnitSpan)
             EXPECT_EQ(er[3 + c], ef[c]);
         }
     }
+}
+
+// One span per unit of parameter whatever the length (a parabola's
+// parameter is a length: 6402 spans here), up to the room of the work
+// arrays; an extent beyond it is refused with the memory message.
+TEST_F(EdgeUvMessages, SampledPolylineIsLimitedOnlyByItsWorkRoom)
+{
+    open_progress("polyline.txt", false);
+    Test_block b;
+    const int plane = add_plane_surface(b, O, X, Y);
+    const double I[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const int parabola = b.add(GCO_CONIC, make_test_conic('p', O, 0.0, 1000.0, 0.0, -3201.0, 3201.0, I));
+    Uv_owner uv;
+    double ends[6];
+    ASSERT_EQ(edge_uv_curve_by_sampling(b.data(), plane, parabola, 1, ends, &uv.p), 0);
+    const int n = 4 * 6402 + 1;
+    ASSERT_EQ(uv.p->npoints, n);
+    EXPECT_EQ(uv.p->knots[n - 1], n - 1);
+    double lo, hi;
+    ASSERT_EQ(get_pcurve_extents(uv.p, &lo, &hi), 0);
+    EXPECT_EQ(lo, 0.0);
+    EXPECT_EQ(hi, n - 1);
+
+    const int long_arc = add_arc_curve(b, O, X, Y, 1.0, 0.0, 1e12);
+    Gco_pcurve *slot = nullptr;
+    EXPECT_EQ(edge_uv_curve_by_sampling(b.data(), plane, long_arc, 1, ends, &slot), -1);
+    EXPECT_EQ(slot, nullptr);
+    EXPECT_NE(progress_text().find("could not allocate enough memory\n"), std::string::npos);
 }
 
 // ---- the general method on whole edges ---------------------------------------------------------------
