@@ -927,6 +927,35 @@ TEST(EdgeUvRefine, CrossingOfTheCreaseIsFoundOnTheKnotLine)
     // Both samples on one side: no crossing.
     const double same_side[4] = {uv12[0], uv12[1], 0.9, uv12[3]};
     EXPECT_EQ(find_edge_knot_line_crossing(b.data(), patch, pc, same_side, t12, &lines, &t, uv), 0);
+
+    // The path's uv at t: u = 0.2 + 0.2 t, v bowed (the fixture's pcurve).
+    auto path_uv = [](double t, double *w) {
+        const double f = t / 8.0;
+        w[0] = 0.2 + 0.2 * t;
+        w[1] = 0.3 + 0.3 * f + 0.1 * std::sin(PI * f);
+    };
+    // A sample lying on the line within its tolerance (1e-7 here), just below
+    // or just above it, does not cross it.
+    for (double off : {-5e-8, 5e-8}) {
+        const double on_line[2] = {(0.8 + off) / 0.2, 6.5};
+        double w[4];
+        path_uv(on_line[0], w);
+        path_uv(on_line[1], w + 2);
+        EXPECT_EQ(find_edge_knot_line_crossing(b.data(), patch, pc, w, on_line, &lines, &t, uv), 0) << off;
+    }
+    // With a second line at u = 1.5, an interval that leaves the first line
+    // from just below it crosses the second.
+    double two_lines[4] = {0.0, 1.0, 1.5, 2.0};
+    Surface_knot_lines more = lines;
+    more.nu = 3;
+    more.uknots = two_lines;
+    const double leaving[2] = {(0.8 - 5e-8) / 0.2, 7.5};
+    double w[4];
+    path_uv(leaving[0], w);
+    path_uv(leaving[1], w + 2);
+    ASSERT_EQ(find_edge_knot_line_crossing(b.data(), patch, pc, w, leaving, &more, &t, uv), 1);
+    EXPECT_NEAR(uv[0], 1.5, 1e-6);
+    EXPECT_NEAR(t, 6.5, 1e-3);
 }
 
 TEST(EdgeUvRefine, FailedSpansAreSplitIntoQuartersOrHalved)
