@@ -231,6 +231,17 @@ TEST_F(FaceEdgeData, LookingAtAFaceLeavesItAsItWas)
 {
     open_progress("looks.txt", false);
     Test_block b;
+    // A vertex loop away from the sphere's poles: its curve cannot be built.
+    const int sphere = add_sphere_surface(b, 1.0);
+    const double side[3] = {1, 0, 0};
+    const int face = add_face(b, sphere, {{{-add_vertex(b, side), 1}}});
+    double area = 0.0;
+    EXPECT_EQ(compute_face_uv_area(b.data(), face, &area), -1);
+    EXPECT_EQ(b.data()[face].he_id, face);
+    EXPECT_EQ(get_loop_wrap_direction(b.data(), face, 0), 0);
+    EXPECT_EQ(b.data()[face].he_id, face);
+    EXPECT_EQ(count_curves(face_of(b, face)), 0);
+
     // The square with its first slot emptied: the loop closes along the
     // chord, which is the missing side.
     const int square = unit_square_face(b);
@@ -238,20 +249,9 @@ TEST_F(FaceEdgeData, LookingAtAFaceLeavesItAsItWas)
     Gco_face *f = face_of(b, square);
     free_pcurve(&f->edgecurve[0]);
     const std::vector<Gco_pcurve *> kept(f->edgecurve, f->edgecurve + 4);
-    double area = 0.0;
     ASSERT_EQ(compute_face_uv_area(b.data(), square, &area), 0);
     EXPECT_NEAR(area, -2.0, 1e-9);
     for (int s = 0; s < 4; ++s) EXPECT_EQ(f->edgecurve[s], kept[s]) << s;
-
-    // A vertex loop away from the sphere's poles: its curve cannot be built.
-    const int sphere = add_sphere_surface(b, 1.0);
-    const double side[3] = {1, 0, 0};
-    const int face = add_face(b, sphere, {{{-add_vertex(b, side), 1}}});
-    EXPECT_EQ(compute_face_uv_area(b.data(), face, &area), -1);
-    EXPECT_EQ(b.data()[face].he_id, face);
-    EXPECT_EQ(get_loop_wrap_direction(b.data(), face, 0), 0);
-    EXPECT_EQ(b.data()[face].he_id, face);
-    EXPECT_EQ(count_curves(face_of(b, face)), 0);
 }
 
 // ---- poles ---------------------------------------------------------------------------------------------
