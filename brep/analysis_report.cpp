@@ -309,7 +309,10 @@ void check_face_shapes(GCO_block_struct *block, int face_id, double tol, Solid_c
         }
     }
 
-    // Orientation, then the loop joints.
+    // Orientation, then the loop joints. The area leaves the face as it
+    // found it: uv curves it builds for the test are freed again, and a
+    // build that fails leaves no failure mark, so the analysis neither adds
+    // curves nor makes a writer drop a face it only looked at.
     double area = 0.0;
     if (total > 0 && compute_face_uv_area(block->gco_data, face_id, &area) == 0 && area > 0.0) {
         print_progress_info("#AMSG3  Face %d has incorrect orientation\n", face_id);

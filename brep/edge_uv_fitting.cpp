@@ -102,6 +102,8 @@ int fit_spans(const Fit_3d *f3, const double *uv, const double *T, const double 
     for (int s = 0; s < nspans; ++s) {
         const int a = s * b, e = a + b;
         const double dt = t[e] - t[a];
+        // A span of no parameter length has no local parameters: it cannot
+        // fit, and is flagged so that the others are still tested.
         if (!(dt > 0.0)) {
             flags[s] = -1;
             result = -1;
@@ -167,6 +169,8 @@ int fit_spans(const Fit_3d *f3, const double *uv, const double *T, const double 
             if (sample_error2(B, w, sf, tol2, f3) <= tol2) continue;
             // The mismatch may be a shift along the curve: move the local
             // parameter twice by the estimated shift and test once more.
+            // Without a direction (a zero derivative or tangent) no shift
+            // can be estimated, and 0.02 makes the span fail.
             auto shift = [&](const double *Bp) {
                 const double du = Bp[0] - w[0], dv = Bp[1] - w[1];
                 if (replaced) {
@@ -423,14 +427,16 @@ int refine_edge_uv_samples(Gco_data *gco_data, int surface_id, int curve_id, int
 namespace {
 
 // Position of x among the knot lines: -0.5 below the first, i on line i,
-// i + 0.5 between lines i and i + 1, count - 0.5 above the last.
+// i + 0.5 between lines i and i + 1, count + 0.5 above the last. Lying on a
+// line within c is tested first, on every line, so that a sample just
+// below a line sits on it as one just above does, and crosses nothing.
 double knot_position(double x, const double *knots, int count, double c)
 {
     if (x < knots[0] - c) return -0.5;
-    for (int i = 0; i <= count; ++i) {
+    for (int i = 0; i <= count; ++i)
         if (std::fabs(x - knots[i]) <= c) return i;
-        if (i < count && x > knots[i] && x < knots[i + 1]) return i + 0.5;
-    }
+    for (int i = 0; i < count; ++i)
+        if (x > knots[i] && x < knots[i + 1]) return i + 0.5;
     return count + 0.5;
 }
 

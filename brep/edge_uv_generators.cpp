@@ -154,6 +154,9 @@ struct Work_owner {
     ~Work_owner() { free_edge_uv_work_buffers(&w); }
 };
 
+// The most samples or breakpoints one run's work arrays are given room for.
+constexpr long long MAX_WORK_SAMPLES = 1000000;
+
 // Room for capacity samples, break_capacity breakpoints and debug copies of
 // the first debug samples. 0, or -1 after the memory message.
 int allocate_work(Edge_uv_work *w, long long capacity, long long break_capacity, int debug)
@@ -162,7 +165,7 @@ int allocate_work(Edge_uv_work *w, long long capacity, long long break_capacity,
     // and the work copies of parameter, curve, surface and uv.
     constexpr long long PER_SAMPLE = 1 + 6 + 9 + 2 + 2 + 3 + 1 + 6 + 9 + 2;
     const long long total = capacity * PER_SAMPLE + 2 * break_capacity + 8LL * debug;
-    if (capacity > 1000000 || break_capacity > 1000000) {
+    if (capacity > MAX_WORK_SAMPLES || break_capacity > MAX_WORK_SAMPLES) {
         print_progress_error("could not allocate enough memory\n");
         return -1;
     }
@@ -530,12 +533,14 @@ int edge_uv_curve_by_sampling(Gco_data *gco_data, int surface_id, int curve_id, 
     double domain[4] = {0.0, 0.0, 1.0, 1.0};
     get_surface_extents_fixed_tol(gco_data, surface_id, &ucode, &vcode, domain);
 
-    // At most 6400 spans: the budget of every run.
-    constexpr int MAX_SPANS = 6400;
+    // The polyline has no span limit of its own: four samples per span must
+    // fit the work arrays, which refuse more with the memory message. The
+    // span count of a conic or string is checked against that room before
+    // it is made an int, so that an absurd extent cannot overflow it.
     int nb = 0;
     double *breaks = nullptr;
     if (ctype == GCO_PCURVE) {
-        if (edge_breakpoints(gco_data, curve_id, true, &nb, &breaks) != 0 || nb > MAX_SPANS + 1) {
+        if (edge_breakpoints(gco_data, curve_id, true, &nb, &breaks) != 0) {
             std::free(breaks);
             return -1;
         }
@@ -543,7 +548,11 @@ int edge_uv_curve_by_sampling(Gco_data *gco_data, int surface_id, int curve_id, 
         double s, e;
         if (get_curve_extents(gco_data, curve_id, &s, &e) != 0) return -1;
         const double span = 0.99999 + e - s;
-        if (!std::isfinite(span) || span > MAX_SPANS) return -1;
+        if (!std::isfinite(span)) return -1;
+        if (span > MAX_WORK_SAMPLES / 4) {
+            print_progress_error("could not allocate enough memory\n");
+            return -1;
+        }
         const int k = clamped_int(std::trunc(span), 1, INT_MAX);
         nb = k + 1;
         breaks = static_cast<double *>(std::malloc(sizeof(double) * nb));
@@ -555,11 +564,11 @@ int edge_uv_curve_by_sampling(Gco_data *gco_data, int surface_id, int curve_id, 
     }
     Work_owner owner;
     Edge_uv_work &w = owner.w;
-    const int n = 4 * nb - 3;
-    if (allocate_work(&w, n, nb, 0) != 0) {
+    if (allocate_work(&w, 4LL * nb - 3, nb, 0) != 0) {
         std::free(breaks);
         return -1;
     }
+    const int n = 4 * nb - 3;
     make_sample_params(breaks, nb, w.params);
     std::free(breaks);
     if (eval_edge_curve_derivs(gco_data, curve_id, n, w.params, w.curve) != 0 || !all_finite(w.curve, 6 * n))
@@ -589,8 +598,11 @@ int edge_uv_curve_by_sampling(Gco_data *gco_data, int surface_id, int curve_id, 
         pts[4 * i + 3] = 1.0;
         w.work_params[i] = i;
     }
+    // The polyline runs over its knots, 0 .. n - 1: with trim flag 0 the
+    // creator takes the extents from the first and last knot whatever is
+    // passed, so the extents given are those it ends up with.
     const double origin[3] = {0.0, 0.0, 0.0};
-    const double extents[2] = {0.0, static_cast<double>(n)};
+    const double extents[2] = {0.0, static_cast<double>(n - 1)};
     Gco_pcurve *c = create_pcurve(GCO_CREATE_PCURVE_N, 1, n, pts, w.work_params, origin, 0, extents, 0, 0, 0, 0, 0);
     if (!c) return -1;
     return finish(c, direction, w.curve, w.curve + 6 * (n - 1), end_points, uv_curve);

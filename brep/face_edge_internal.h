@@ -29,6 +29,32 @@ void release_uv_curve(Gco_pcurve **curve);
 
 // Sum of nedges over all loops (0 for a face without arrays).
 int total_slots(const Gco_face *face);
+// Whether any slot of the face holds a uv curve. A face counts as having
+// none only when every slot is empty: a driver that is still running has
+// its degenerate slots empty until their neighbours are built.
+bool face_has_uv_curves(const Gco_face *face);
+
+// The uv curves of a face that had none, built for one look at it (its uv
+// area, the wrap sense of a loop). When the look ends, on every way out,
+// they are freed again and the record's id gets back the value it had, so
+// that the failure mark of a build (-9999, or -9998 for a face tried
+// again) does not outlive the curves it was about: the writers would drop
+// a face that was only looked at. A face that had curves is left alone.
+class Uv_curves_for_a_look {
+public:
+    Uv_curves_for_a_look(Gco_data *gco_data, int face_id);
+    ~Uv_curves_for_a_look();
+    Uv_curves_for_a_look(const Uv_curves_for_a_look &) = delete;
+    Uv_curves_for_a_look &operator=(const Uv_curves_for_a_look &) = delete;
+    // True when the face had no uv curve: the caller builds them.
+    bool made() const { return made_; }
+
+private:
+    Gco_data *gco_data_;
+    int face_id_;
+    int he_id_;
+    bool made_;
+};
 // Index of the first slot of loop (loops before it summed).
 int loop_first_slot(const Gco_face *face, int loop);
 // The loop holding slot, with the slot's position in it; -1 when none.

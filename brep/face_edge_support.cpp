@@ -23,6 +23,29 @@ int total_slots(const Gco_face *face)
     return n;
 }
 
+bool face_has_uv_curves(const Gco_face *face)
+{
+    if (!face || !face->edgecurve) return false;
+    for (int s = 0, n = total_slots(face); s < n; ++s)
+        if (face->edgecurve[s]) return true;
+    return false;
+}
+
+Uv_curves_for_a_look::Uv_curves_for_a_look(Gco_data *gco_data, int face_id)
+    : gco_data_(gco_data), face_id_(face_id), he_id_(gco_data[face_id].he_id),
+      made_(!face_has_uv_curves(face_record(gco_data, face_id)))
+{
+}
+
+Uv_curves_for_a_look::~Uv_curves_for_a_look()
+{
+    if (!made_) return;
+    Gco_face *f = face_record(gco_data_, face_id_);
+    if (f && f->edgecurve)
+        for (int s = 0, n = total_slots(f); s < n; ++s) release_uv_curve(&f->edgecurve[s]);
+    gco_data_[face_id_].he_id = he_id_;
+}
+
 int loop_first_slot(const Gco_face *face, int loop)
 {
     int k = 0;

@@ -180,7 +180,9 @@ int make_degenerate_edge_uv_line(Gco_data *gco_data, int face_id, int loop, int 
     if (!chosen && !single) return -1;
     if (defaulted && (ucode == 3 || vcode == 3)) {
         // Both boundaries collapse: the sense in which another loop wraps
-        // tells which pole this loop runs along.
+        // tells which pole this loop runs along. The neighbours' curves
+        // exist, so the face has curves and the question builds none: it
+        // cannot run a driver that comes back to this slot.
         for (int other = 0; other < f->ndom; ++other) {
             if (other == loop) continue;
             const int w = get_loop_wrap_direction(gco_data, face_id, other);
@@ -468,13 +470,14 @@ int get_loop_wrap_direction(Gco_data *gco_data, int face_id, int loop)
         return 0;
     if (uclosed != 1 && vclosed != 1) return 0;
     get_surface_extents_fixed_tol(gco_data, f->surfid, &ucode, &vcode, d);
-    const bool made = f->edgecurve[0] == nullptr;
-    if (made && generate_face_edge_data_by_sampling(gco_data, face_id) != 0) {
-        f = face_record(gco_data, face_id);
-        if (f)
-            for (int s = 0, n = total_slots(f); s < n; ++s) release_uv_curve(&f->edgecurve[s]);
-        return 0;
-    }
+    // Curves are built only for a face that has none in any slot. A
+    // degenerate slot asks the other loops for their sense while the face's
+    // own driver is still running, with its own slot (often slot 0) empty:
+    // a build there would run that driver again and reach the same slot
+    // without end, and would replace curves the face already had and then
+    // free them.
+    Uv_curves_for_a_look look(gco_data, face_id);
+    if (look.made() && generate_face_edge_data_by_sampling(gco_data, face_id) != 0) return 0;
     f = face_record(gco_data, face_id);
     if (!f) return 0;
     int result = 0;
@@ -490,7 +493,5 @@ int get_loop_wrap_direction(Gco_data *gco_data, int face_id, int loop)
         uv_end(f->edgecurve[last], b);
         result = a[c] > b[c] ? -r : r;
     }
-    if (made)
-        for (int s = 0, n = total_slots(f); s < n; ++s) release_uv_curve(&f->edgecurve[s]);
     return result;
 }

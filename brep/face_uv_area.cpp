@@ -98,14 +98,14 @@ int compute_face_uv_area(Gco_data *gco_data, int face_id, double *area)
     }
 
     const int n = total_slots(f);
-    const bool made = f->edgecurve[0] == nullptr;
+    // Curves are built only when no slot has one, so that the curves a face
+    // has are never replaced and then freed; with a slot left empty the
+    // loop closes over it along the chord.
+    Uv_curves_for_a_look look(gco_data, face_id);
+    const bool made = look.made();
     std::vector<double> origins;
     if (made) {
-        if (generate_face_edge_data_by_sampling(gco_data, face_id) != 0) {
-            f = face_record(gco_data, face_id);
-            if (f) free_all_curves(f);
-            return -1;
-        }
+        if (generate_face_edge_data_by_sampling(gco_data, face_id) != 0) return -1;
         f = face_record(gco_data, face_id);
     } else if (cu || cv) {
         origins.resize(2 * static_cast<size_t>(n));
@@ -191,15 +191,7 @@ int compute_face_uv_area(Gco_data *gco_data, int face_id, double *area)
     if (made && total > -0.001 && total < 0.1 && generate_face_edge_data(gco_data, face_id) == 0) {
         double again = 0.0;
         const int r = compute_face_uv_area(gco_data, face_id, &again);
-        f = face_record(gco_data, face_id);
-        if (f) free_all_curves(f);
         if (r == 0) *area = again;
-        return 0;
-    }
-    if (made) {
-        // A failed standard run may have left curves behind.
-        f = face_record(gco_data, face_id);
-        if (f) free_all_curves(f);
     }
     return 0;
 }

@@ -357,8 +357,9 @@ int check_pole_split_sides(Gco_data *gco_data, int face_id, int slot, double t, 
     const double t0 = range[0], t1 = range[1], w = t1 - t0;
     const double params[2] = {t - t0 < 0.2 * w ? 0.5 * (t0 + t) : t - 0.1 * w,
                               t1 - t < 0.2 * w ? 0.5 * (t1 + t) : t + 0.1 * w};
+    // t and the range are in the curve's extents (a string's as 0 .. 1).
     double pts[6];
-    if (eval_curve_points(gco_data, e->curvid, 2, params, 0, pts) != 0) return -1;
+    if (edge_uv::eval_edge_curve_points(gco_data, e->curvid, 2, params, pts) != 0) return -1;
     const double du = 1e-6 * (domain[2] - domain[0]), dv = 1e-6 * (domain[3] - domain[1]);
     for (int k = 0; k < 2; ++k) {
         double frame[9], uv[2];
@@ -421,8 +422,11 @@ Verdict plan_split(Gco_data *gco_data, int face_id, int loop, int slot, const do
         print_progress_error("Error in evaluation of curve %d length for edge split\n", curve);
         return FAIL;
     }
+    // t in the units of the curve's extents: a string's projection counts
+    // legs while its extents are the section as 0 .. 1, so a pole past the
+    // first leg would look beyond the end and the edge be passed over.
     double dist = 0.0;
-    if (project_point_to_curve_fixed_tol(gco_data, curve, P, plan->X, &plan->t, &dist) != 0 ||
+    if (edge_uv::project_point_to_edge_curve(gco_data, curve, P, -1.0, plan->X, &plan->t, &dist) != 0 ||
         !(dist < model_tol(0.05)))
         return SKIP;
     double t0, t1;

@@ -82,6 +82,7 @@ int fit_string_uv_curve(const double *uv, int n, int piece_length, Gco_pcurve **
         const double *pts = uv + 2 * piece * a;
         chord_length_params(np, pts, 2, params.data());
         const double L = params[np - 1];
+        // A piece whose samples all coincide has no chord to parameterise by.
         if (!(L > 0.0)) return -1;
         for (double &t : params) t /= L;
         for (int it = 0; it < 3; ++it) {
@@ -98,6 +99,7 @@ int fit_string_uv_curve(const double *uv, int n, int piece_length, Gco_pcurve **
         double *kraw = nullptr;
         make_knots_from_breaks(nb, breaks, 3, 1, &nk, &kraw);
         if (!kraw) return -1;
+        // A cubic needs four control points; fewer knots give no fit.
         const int mc = nk - 2;
         control.resize(2 * static_cast<size_t>(std::max(mc, 1)));
         const int r = mc >= 4 ? fit_bspline_least_squares(np, pts, params.data(), 3, 2, nk, kraw, mc, control.data())
@@ -126,6 +128,9 @@ int fit_string_uv_curve(const double *uv, int n, int piece_length, Gco_pcurve **
                 }
             }
             const double base = knots.back();
+            // A last control leg or a first span of no length would divide
+            // by zero: the piece then keeps its own scale L, as the first
+            // piece does.
             const double scale = e > 0.0 && d > 0.0 ? c * prev_span * L / (e * d) : L;
             for (int i = 3; i < nk; ++i) knots.push_back(base + scale * k[i]);
             cps.insert(cps.end(), control.begin() + 2, control.begin() + 2 * mc);

@@ -12,6 +12,7 @@
 #include "geometry/surface_query.h"
 #include "runtime/options.h"
 #include "tests/support/brep_builders.h"
+#include "tests/support/curve_builders.h"
 #include "tests/support/progress_fixture.h"
 #include "tests/support/test_values.h"
 
@@ -433,6 +434,34 @@ TEST(EdgeUvSampling, PolylineOfFourSamplesPerUnitSpan)
             EXPECT_EQ(er[3 + c], ef[c]);
         }
     }
+}
+
+// One span per unit of parameter whatever the length (a parabola's
+// parameter is a length: 6402 spans here), up to the room of the work
+// arrays; an extent beyond it is refused with the memory message.
+TEST_F(EdgeUvMessages, SampledPolylineIsLimitedOnlyByItsWorkRoom)
+{
+    open_progress("polyline.txt", false);
+    Test_block b;
+    const int plane = add_plane_surface(b, O, X, Y);
+    const double I[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const int parabola = b.add(GCO_CONIC, make_test_conic('p', O, 0.0, 1000.0, 0.0, -3201.0, 3201.0, I));
+    Uv_owner uv;
+    double ends[6];
+    ASSERT_EQ(edge_uv_curve_by_sampling(b.data(), plane, parabola, 1, ends, &uv.p), 0);
+    const int n = 4 * 6402 + 1;
+    ASSERT_EQ(uv.p->npoints, n);
+    EXPECT_EQ(uv.p->knots[n - 1], n - 1);
+    double lo, hi;
+    ASSERT_EQ(get_pcurve_extents(uv.p, &lo, &hi), 0);
+    EXPECT_EQ(lo, 0.0);
+    EXPECT_EQ(hi, n - 1);
+
+    const int long_arc = add_arc_curve(b, O, X, Y, 1.0, 0.0, 1e12);
+    Gco_pcurve *slot = nullptr;
+    EXPECT_EQ(edge_uv_curve_by_sampling(b.data(), plane, long_arc, 1, ends, &slot), -1);
+    EXPECT_EQ(slot, nullptr);
+    EXPECT_NE(progress_text().find("could not allocate enough memory\n"), std::string::npos);
 }
 
 // ---- the general method on whole edges ---------------------------------------------------------------
@@ -898,6 +927,35 @@ TEST(EdgeUvRefine, CrossingOfTheCreaseIsFoundOnTheKnotLine)
     // Both samples on one side: no crossing.
     const double same_side[4] = {uv12[0], uv12[1], 0.9, uv12[3]};
     EXPECT_EQ(find_edge_knot_line_crossing(b.data(), patch, pc, same_side, t12, &lines, &t, uv), 0);
+
+    // The path's uv at t: u = 0.2 + 0.2 t, v bowed (the fixture's pcurve).
+    auto path_uv = [](double t, double *w) {
+        const double f = t / 8.0;
+        w[0] = 0.2 + 0.2 * t;
+        w[1] = 0.3 + 0.3 * f + 0.1 * std::sin(PI * f);
+    };
+    // A sample lying on the line within its tolerance (1e-7 here), just below
+    // or just above it, does not cross it.
+    for (double off : {-5e-8, 5e-8}) {
+        const double on_line[2] = {(0.8 + off) / 0.2, 6.5};
+        double w[4];
+        path_uv(on_line[0], w);
+        path_uv(on_line[1], w + 2);
+        EXPECT_EQ(find_edge_knot_line_crossing(b.data(), patch, pc, w, on_line, &lines, &t, uv), 0) << off;
+    }
+    // With a second line at u = 1.5, an interval that leaves the first line
+    // from just below it crosses the second.
+    double two_lines[4] = {0.0, 1.0, 1.5, 2.0};
+    Surface_knot_lines more = lines;
+    more.nu = 3;
+    more.uknots = two_lines;
+    const double leaving[2] = {(0.8 - 5e-8) / 0.2, 7.5};
+    double w[4];
+    path_uv(leaving[0], w);
+    path_uv(leaving[1], w + 2);
+    ASSERT_EQ(find_edge_knot_line_crossing(b.data(), patch, pc, w, leaving, &more, &t, uv), 1);
+    EXPECT_NEAR(uv[0], 1.5, 1e-6);
+    EXPECT_NEAR(t, 6.5, 1e-3);
 }
 
 TEST(EdgeUvRefine, FailedSpansAreSplitIntoQuartersOrHalved)

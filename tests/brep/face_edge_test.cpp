@@ -223,6 +223,37 @@ TEST_F(FaceEdgeData, UnitSquareOnAPlane)
     EXPECT_NEAR(area, 2.0, 1e-9);
 }
 
+// Looking at a face (its uv area, the wrap sense of one of its loops)
+// builds the uv curves it lacks and frees them again: the face is left as
+// it was, the curves it had included, and a build that fails leaves no
+// failure mark on it.
+TEST_F(FaceEdgeData, LookingAtAFaceLeavesItAsItWas)
+{
+    open_progress("looks.txt", false);
+    Test_block b;
+    // A vertex loop away from the sphere's poles: its curve cannot be built.
+    const int sphere = add_sphere_surface(b, 1.0);
+    const double side[3] = {1, 0, 0};
+    const int face = add_face(b, sphere, {{{-add_vertex(b, side), 1}}});
+    double area = 0.0;
+    EXPECT_EQ(compute_face_uv_area(b.data(), face, &area), -1);
+    EXPECT_EQ(b.data()[face].he_id, face);
+    EXPECT_EQ(get_loop_wrap_direction(b.data(), face, 0), 0);
+    EXPECT_EQ(b.data()[face].he_id, face);
+    EXPECT_EQ(count_curves(face_of(b, face)), 0);
+
+    // The square with its first slot emptied: the loop closes along the
+    // chord, which is the missing side.
+    const int square = unit_square_face(b);
+    ASSERT_EQ(generate_face_edge_data(b.data(), square), 0);
+    Gco_face *f = face_of(b, square);
+    free_pcurve(&f->edgecurve[0]);
+    const std::vector<Gco_pcurve *> kept(f->edgecurve, f->edgecurve + 4);
+    ASSERT_EQ(compute_face_uv_area(b.data(), square, &area), 0);
+    EXPECT_NEAR(area, -2.0, 1e-9);
+    for (int s = 0; s < 4; ++s) EXPECT_EQ(f->edgecurve[s], kept[s]) << s;
+}
+
 // ---- poles ---------------------------------------------------------------------------------------------
 
 TEST_F(FaceEdgeData, ConeApexVertexLoopAndDegenerateSlot)
@@ -292,6 +323,52 @@ TEST_F(FaceEdgeData, SphereVertexLoopPicksItsPole)
         free_pcurve(&line);
     }
     EXPECT_NE(progress_text().find("Error in position of vertex on degenerate surface\n"), std::string::npos);
+}
+
+// A sphere face of a latitude circle and a loop of one degenerate slot: the
+// sense in which the circle wraps round in v picks the pole line of the
+// degenerate slot. Asking the circle's loop for that sense while the
+// degenerate slot is still empty must use the circle's curve as it stands.
+TEST_F(FaceEdgeData, DegenerateLoopOnASphereRunsAlongThePoleTheCircleWrapsTo)
+{
+    open_progress("sphere_degenerate.txt", false);
+    const double r = std::cos(PI / 4.0), h = std::sin(PI / 4.0);
+    const double start[3] = {r, 0, h}, centre[3] = {0, 0, h}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    struct Case {
+        int direction;
+        double u, v0, v1;  // the pole line
+    } cases[] = {{-1, PI / 2, 0.0, 2 * PI}, {1, -PI / 2, 2 * PI, 0.0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.direction);
+        Test_block b;
+        const int sphere = add_sphere_surface(b, 1.0);
+        const int v = add_vertex(b, start);
+        const int e = add_edge(b, add_arc_curve(b, centre, x, y, r, 0.0, 2 * PI), v, v);
+        const int face = add_face(b, sphere, {{{0, 1}}, {{e, c.direction}}});
+        auto expect_pole_line = [&](Gco_face *f) {
+            ASSERT_NE(f->edgecurve[0], nullptr);
+            double a[2], z[2];
+            start_of(f->edgecurve[0], a);
+            end_of(f->edgecurve[0], z);
+            EXPECT_NEAR(a[0], c.u, 1e-12);
+            EXPECT_NEAR(z[0], c.u, 1e-12);
+            EXPECT_NEAR(a[1], c.v0, 1e-9);
+            EXPECT_NEAR(z[1], c.v1, 1e-9);
+        };
+        ASSERT_EQ(generate_face_edge_data(b.data(), face), 0);
+        Gco_face *f = face_of(b, face);
+        expect_complete_edge_data(b, face, "sphere");
+        expect_pole_line(f);
+
+        free_pcurve(&f->edgecurve[0]);
+        Gco_pcurve *circle = f->edgecurve[1];
+        EXPECT_EQ(get_loop_wrap_direction(b.data(), face, 1), 2 * c.direction);
+        EXPECT_EQ(f->edgecurve[0], nullptr);
+        EXPECT_EQ(f->edgecurve[1], circle);
+        ASSERT_EQ(make_degenerate_edge_uv_line(b.data(), face, 0, 0, 0), 0);
+        EXPECT_EQ(f->edgecurve[1], circle);
+        expect_pole_line(f);
+    }
 }
 
 TEST_F(FaceEdgeData, VertexLoopOnAPlaneMarksTheFace)
@@ -556,6 +633,27 @@ TEST_F(FaceEdgeData, MeridianCircleIsCutAtBothPoles)
     // Nothing is left to cut.
     ASSERT_EQ(split_face_edges_at_poles(m.faces[0], &b.block, &count), 0);
     EXPECT_EQ(count, n + 6);
+}
+
+// A string of three points through a pole cannot be cut (only a string of
+// one leg can): whichever leg the pole lies on, the scan ends with the error.
+TEST_F(FaceEdgeData, StringThroughAPoleIsRefusedWhicheverLegHoldsIt)
+{
+    open_progress("string_pole.txt", false);
+    const std::vector<double> orders[] = {{0.6, 0, 1, -0.3, 0, 1, -0.6, 0, 0.8}, {-0.6, 0, 0.8, -0.3, 0, 1, 0.6, 0, 1}};
+    for (const std::vector<double> &pts : orders) {
+        SCOPED_TRACE(pts[0]);
+        Test_block b;
+        const int sphere = add_sphere_surface(b, 1.0);
+        const int v0 = add_vertex(b, pts.data()), v1 = add_vertex(b, pts.data() + 6);
+        const int e = add_edge(b, add_string_curve(b, pts), v0, v1);
+        const int face = add_face(b, sphere, {{{e, 1}}});
+        const size_t before = progress_text().size();
+        int count = b.block.num_ents;
+        EXPECT_EQ(split_face_edges_at_poles(face, &b.block, &count), -1);
+        b.block.num_ents = count;
+        EXPECT_NE(progress_text().find("Error in splitting of sphere edge curve\n", before), std::string::npos);
+    }
 }
 
 TEST_F(FaceEdgeData, SlotSplitsKeepTheLoopInOrder)
