@@ -672,6 +672,33 @@ TEST(FaceShape, SliverWidths)
     EXPECT_EQ(width, 2 * tol);
 }
 
+TEST(FaceShape, FaceOfOneEdgelessSlotIsNoSliver)
+{
+    // The face's only loop is a vertex loop or a degenerate slot: there is
+    // no other side to measure, so the width says "not thin".
+    const double tol = 0.01;
+    Model_block b;
+    const int plane = add_plane_surface(b, ORIGIN, XDIR, YDIR);
+    const int vertex = add_vertex(b, ORIGIN);
+    for (int slot : {-vertex, 0}) {
+        const int face = add_face(b, plane, {{Slot{slot, 1}}});
+        double width = -1;
+        EXPECT_EQ(get_face_sliver_width(b.data(), face, -1, tol, &width), 0) << slot;
+        EXPECT_EQ(width, 2 * tol) << slot;
+    }
+}
+
+TEST(FaceShape, FailedWalkLeavesTheSliverWidthAtZero)
+{
+    // A thin quad given its sharp corner at the origin: its first side is
+    // measured, then the next side's curve cannot be sampled.
+    Polygon_face quad({{0, 0}, {1, -0.002}, {2, 0}, {1, 0.002}});
+    entity_of<Gco_edge>(quad.b, quad.edges[1])->curvid = entity_of<Gco_edge>(quad.b, quad.edges[1])->vertid[0];
+    double width = -1;
+    EXPECT_EQ(get_face_sliver_width(quad.b.data(), quad.face, 0, 0.01, &width), -1);
+    EXPECT_EQ(width, 0.0);
+}
+
 TEST(FaceShape, SpikeWidths)
 {
     const double tol = 0.01;
