@@ -20,6 +20,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -781,14 +782,80 @@ TEST(FaceSegments, TopLevelPieces)
     EXPECT_EQ(tree->segments[3].D0[2], 1.0);
     free_curve_segment_tree(tree);
 
+    // A pcurve is cut at the samples of its evaluation cache, not only at
+    // its knots: a one-span cubic gets its quarters.
+    const int bezier = add_pcurve_curve(b, 3, {0, 0, 0, 1, 2, 0, 2, -1, 0, 3, 1, 0}, {0, 0, 0, 1, 1, 1});
+    ASSERT_EQ(build_curve_segment_tree(b.data()[bezier].entity, GCO_PCURVE, &tree), 0);
+    ASSERT_EQ(tree->count, 4);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_DOUBLE_EQ(tree->segments[k].t0, 0.25 * k);
+        EXPECT_DOUBLE_EQ(tree->segments[k].t1, 0.25 * (k + 1));
+    }
+    free_curve_segment_tree(tree);
     const int pcurve = add_pcurve_curve(b, 3, {0, 0, 0, 1, 2, 0, 2, -1, 0, 3, 1, 0, 4, 3, 0, 5, 0, 0},
                                         {0, 0, 0, 1, 2, 3, 3, 3});
     ASSERT_EQ(build_curve_segment_tree(b.data()[pcurve].entity, GCO_PCURVE, &tree), 0);
     const Gco_pcurve_segment_data *data = entity_of<Gco_pcurve>(b, pcurve)->segment_data;
     ASSERT_NE(data, nullptr);
-    EXPECT_EQ(tree->count, data->nbreaks - 1);
+    ASSERT_EQ(tree->count, data->nsamples - 1);
+    for (int k = 0; k < tree->count; ++k) {
+        EXPECT_EQ(tree->segments[k].t0, data->sample_params[k]);
+        EXPECT_EQ(tree->segments[k].t1, data->sample_params[k + 1]);
+    }
     EXPECT_EQ(tree->segments[tree->count - 1].t1, 3.0);
     free_curve_segment_tree(tree);
+
+    // More than 200 cache samples make coarse pieces, though the curve has
+    // only 61 knot values: a rational cubic of 60 spans, over 120 mm long, has
+    // each span cut in 4 (241 samples), and at eight pieces per millimetre
+    // each piece still spans two sample intervals.
+    std::vector<double> points, knots{0, 0};
+    for (int i = 0; i < 63; ++i) points.insert(points.end(), {2.0 * i, 0.1 * (i % 2), 0, i % 2 ? 1.5 : 1.0});
+    for (int k = 0; k <= 60; ++k) knots.push_back(k);
+    knots.insert(knots.end(), {60, 60});
+    const double origin[3] = {0, 0, 0}, extents[2] = {0, 0};
+    const int rational = b.add(GCO_PCURVE, create_pcurve(702, 3, 63, points.data(), knots.data(), origin, 0,
+                                                         extents, 0, 1));
+    ASSERT_EQ(build_curve_segment_tree(b.data()[rational].entity, GCO_PCURVE, &tree), 0);
+    data = entity_of<Gco_pcurve>(b, rational)->segment_data;
+    ASSERT_EQ(data->nbreaks, 61);
+    ASSERT_EQ(data->nsamples, 241);
+    ASSERT_EQ(tree->count, 120);
+    EXPECT_EQ(tree->segments[1].t0, data->sample_params[2]);
+    EXPECT_EQ(tree->segments[119].t1, 60.0);
+    free_curve_segment_tree(tree);
+}
+
+TEST(FaceSegments, CrossingNearAnArcApexIsFound)
+{
+    // A rational quadratic arc of 160 degrees about the origin (radius 1,
+    // apex (1, 0, 0)) and a line crossing it at x = 0.95: a single piece
+    // over the arc would have a box ending at x = 0.82.
+    Test_block b;
+    const double h = 80.0 * M_PI / 180.0, w = std::cos(h);
+    const double points[12] = {std::cos(h), -std::sin(h), 0, 1, 1.0 / w, 0, 0, w, std::cos(h), std::sin(h), 0, 1};
+    const double knots[4] = {0, 0, 1, 1}, origin[3] = {0, 0, 0}, extents[2] = {0, 1};
+    const int arc = b.add(GCO_PCURVE, create_pcurve(702, 2, 3, points, knots, origin, 0, extents, 0, 1));
+    const int line = add_string_curve(b, {0.95, 0.2, 0, 0.95, 0.45, 0});
+    Curve_segment_tree *ta = nullptr, *tb = nullptr;
+    ASSERT_EQ(build_curve_segment_tree(b.data()[arc].entity, GCO_PCURVE, &ta), 0);
+    ASSERT_EQ(build_curve_segment_tree(b.data()[line].entity, GCO_STRING, &tb), 0);
+    const double ra[2] = {0, 1}, rb[2] = {0, 1};
+    ASSERT_EQ(intersect_segment_trees(ta, tb, ra, rb, 0.001), 0);
+    const Segment_intersection *found = nullptr;
+    std::function<void(const Curve_segment_tree *)> walk = [&](const Curve_segment_tree *t) {
+        for (int i = 0; t && i < t->count && !found; ++i) {
+            found = t->segments[i].hit;
+            if (!found) walk(t->segments[i].sub);
+        }
+    };
+    walk(ta);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->kind, 1);
+    EXPECT_NEAR(found->point_own[0], 0.95, 1e-3);
+    EXPECT_NEAR(found->point_own[1], std::sqrt(1 - 0.95 * 0.95), 1e-3);
+    free_curve_segment_tree(ta);
+    free_curve_segment_tree(tb);
 }
 
 TEST(FaceSegments, BowTieCrossesOnce)
