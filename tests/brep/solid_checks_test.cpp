@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -420,6 +421,32 @@ TEST(EdgeTolerance, GapsAndFailures)
     EXPECT_EQ(sample_edge_tolerance(b.data(), flat, plane, -1, whole, &smooth, &iso1, &iso2, &value1, &value2, &tol,
                                     &d1, &d2),
               -1);
+}
+
+TEST(EdgeTolerance, FallbackNormalTakesTheFirstNeighbourWithACrossProduct)
+{
+    // The surface is a point, so no normal comes from it: the normal is
+    // that of the first later sample whose derivatives give one. Short
+    // derivatives at a right angle give one; long ones whose angle has a
+    // sine below 1e-8 do not, however long their cross product.
+    Test_block b;
+    const int point = b.add(GCO_POINT, create_point(100, 1.0, 2.0, 3.0));
+    struct Case {
+        double su[3], sv[3], normal[3];
+    };
+    const Case cases[] = {
+        {{1e-5, 0, 0}, {0, 1e-5, 0}, {0, 0, 1}},
+        {{1e3, 0, 0}, {1e3, 5e-6, 0}, {1, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        double surf[27] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1};
+        std::copy(c.su, c.su + 3, surf + 12);
+        std::copy(c.sv, c.sv + 3, surf + 15);
+        const double uv[6] = {0, 0, 0.5, 0, 1, 0};
+        double normal[3] = {9, 9, 9};
+        ASSERT_EQ(fallback_sample_normal(b.data(), point, 3, 0, surf, uv, 1e-8, normal), 0);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(normal[k], c.normal[k], 1e-12) << c.su[0];
+    }
 }
 
 TEST(EdgeTolerance, IsoLineMatching)
