@@ -413,6 +413,23 @@ TEST_F(Analysis, FacesSharingAConvertedSurfaceAreAllTurnedOver)
     EXPECT_EQ(static_cast<Gco_face *>(b.data()[m.faces[2]].entity)->dirn, 1);
 }
 
+TEST_F(Analysis, SharedSurfaceLeftAsItIsIsTriedForEveryFace)
+{
+    // Face 0 lies on a surface of revolution that becomes a cylinder; faces
+    // 1 and 2 share one whose skew line generator has no analytic form.
+    translator_options.simplify_faces = 1;
+    translator_options.simplify_diags = 1;
+    Model_block b;
+    Brep_model m = build_box_of_side(b, 10.0);
+    const double c0[3] = {2, 0, 0}, c1[3] = {2, 0, 5}, h1[3] = {2, 3, 5};
+    const int cylinder = add_line_srev(b, c0, c1), hyperboloid = add_line_srev(b, c0, h1);
+    static_cast<Gco_face *>(b.data()[m.faces[0]].entity)->surfid = cylinder;
+    for (int k : {1, 2}) static_cast<Gco_face *>(b.data()[m.faces[k]].entity)->surfid = hyperboloid;
+    EXPECT_EQ(simplify_solids(b.data(), b.block.num_ents, 0.0001, 1e-5), 1);
+    EXPECT_EQ(b.data()[hyperboloid].header->entity_type, GCO_SREVOLUTION);
+    EXPECT_TRUE(contains(progress_text(), "SIMP : 1 Srevs out of 3 simplified to ....\n")) << progress_text();
+}
+
 TEST_F(Analysis, UnmeasurableFaceIsNoSliver)
 {
     // The apex loop comes first: no corner of the first loop holds an
