@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -530,6 +531,34 @@ TEST_F(Analysis, PlaneSectionsOfACylinderAreExactConics)
         EXPECT_TRUE(contains(progress_text(), "Edge " + std::to_string(s.edge) + " tolerance improved from 0.500000 to "))
             << progress_text();
     }
+}
+
+TEST_F(Analysis, TurnedEllipseFrameOfATabulatedCylinderKeepsItsStart)
+{
+    // A plane at 45 degrees through the origin cuts the tabulated cylinder
+    // of the unit circle swept along z in an ellipse whose frame has turned
+    // a quarter from the circle's: the start vertex's angle is kept as it
+    // projects, not moved by a turn towards the old start 0.
+    Model_block b;
+    const double s = std::sqrt(0.5), o[3] = {0, 0, 0}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0}, v[3] = {0, s, s};
+    const int plane = add_plane_surface(b, o, x, v);
+    const int generator = add_arc_curve(b, o, x, y, 1.0, 0.0, 2 * M_PI);
+    void *circle = b.data()[generator].entity;
+    const double ends[6] = {0, 0, 0, 0, 0, 5};
+    Gco_string *directrix = create_line_string(ends);
+    const int tcyl = b.add(GCO_TCYLINDER,
+                           create_tcylinder(GCO_CREATE_TCYLINDER, 0.0, 5.0, GCO_STRING, &directrix, GCO_CONIC, &circle));
+    free_string(&directrix);
+    // The section point at angle phi is (sin phi, -cos phi, -cos phi).
+    auto on = [](double phi) { return std::array<double, 3>{std::sin(phi), -std::cos(phi), -std::cos(phi)}; };
+    const int v0 = add_vertex(b, on(6.0).data()), v1 = add_vertex(b, on(1.0).data());
+    const int curve = add_arc_curve(b, o, x, y, 1.0, 0.0, 6.0);
+    ASSERT_EQ(fit_plane_tcylinder_section(b.data(), add_edge(b, curve, v0, v1), plane, tcyl, 1e-3), 0);
+    const Gco_conic *conic = static_cast<Gco_conic *>(b.data()[curve].entity);
+    EXPECT_EQ(conic->type, 'e');
+    EXPECT_NEAR(conic->hmajor, std::sqrt(2.0), 1e-9);
+    EXPECT_NEAR(conic->start_angle, 6.0, 1e-6);
+    EXPECT_NEAR(conic->end_angle, 1.0 + 2 * M_PI, 1e-6);
 }
 
 TEST_F(Analysis, EdgesThatAreNotSharpGapsAreLeftAlone)
