@@ -185,6 +185,18 @@ TEST_F(Analysis, StaleToleranceCopiesAreReplacedByOneMeasuredValue)
     EXPECT_LT(doubles_of(b.data(), vertex, VERTEX_TOL)[0], 1e-9);
 }
 
+TEST_F(Analysis, RepeatedMeasuringLeavesOneToleranceOnAnApex)
+{
+    // The apex of a cone is the vertex of a vertex loop, measured and
+    // given its tolerances like the vertices of edges.
+    Model_block b;
+    const Brep_model m = build_cone_with_apex(b);
+    for (int run = 0; run < 3; ++run) ASSERT_EQ(check_viewer_tols(b.data(), m.solid, 0.001, 0.001, 0.001), 0);
+    for (int v : m.vertices)
+        for (int code : {VERTEX_TOL, VERTEX_CURVE_TOL}) EXPECT_EQ(attribute_count(b.data(), v, code), 1) << v;
+    EXPECT_EQ(attribute_count(b.data(), m.edges[0], EDGE_TOL), 1);
+}
+
 TEST_F(Analysis, BrokenTopologyIsCountedAndNotMeasured)
 {
     Model_block b;
