@@ -584,7 +584,11 @@ int check_viewer_tols(Gco_data *gco_data, int solid_id, double sliver_tol, doubl
     store_edge_and_vertex_attributes(gco_data, &work, result == 0);
 
     std::vector<Curve_segment_tree *> trees, face_trees;
-    if (width_tol > 0.0) build_edge_trees(gco_data, &work, trees);
+    // The trees serve the self-intersection test alone, so its own
+    // tolerance decides whether they are built: were they built on the
+    // spike tolerance, switching the spike test off would switch this one
+    // off too.
+    if (intersect_tol > 0.0) build_edge_trees(gco_data, &work, trees);
     std::vector<double> values(work.edges.size() + 2, 0.0);
     for (size_t i = 0; i < work.faces.size(); ++i)
         measure_face_shapes(gco_data, &work, i, values, trees, face_trees, sliver_tol, width_tol, intersect_tol);

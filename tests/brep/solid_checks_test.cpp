@@ -1,6 +1,7 @@
 // The topology check of whole solids on the B-rep fixtures (its report
 // lines, counts and result), the loop walkers, and the lengths and ranges
 // of edge curves between their vertices.
+#include "brep/analysis.h"
 #include "brep/face_segments.h"
 #include "brep/output_prep.h"
 #include "brep/segment_tree.h"
@@ -913,6 +914,17 @@ TEST(FaceSegments, BowTieCrossesOnce)
         ++found;
     }
     EXPECT_EQ(found, 1);
+}
+
+TEST(FaceSegments, SelfIntersectionTestFollowsItsOwnTolerance)
+{
+    // The crossing of a bow tie is found with the sliver and spike tests
+    // both switched off.
+    Polygon_face bow({{0, 0}, {2, 2}, {2, 0}, {0, 2}});
+    const int solid = add_solid(bow.b, {bow.face});
+    EXPECT_EQ(check_viewer_tols(bow.b.data(), solid, 0.0, 0.0, 0.01), 0);
+    int position = -1;
+    EXPECT_EQ(find_attribute(bow.b.data(), bow.face, FACE_SELF_INTERSECT, &position), 0);
 }
 
 TEST(FaceSegments, RecordsAreReportedOnce)
