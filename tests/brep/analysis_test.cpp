@@ -565,7 +565,8 @@ TEST_F(Analysis, TurnedEllipseFrameOfATabulatedCylinderKeepsItsStart)
     auto on = [](double phi) { return std::array<double, 3>{std::sin(phi), -std::cos(phi), -std::cos(phi)}; };
     const int v0 = add_vertex(b, on(6.0).data()), v1 = add_vertex(b, on(1.0).data());
     const int curve = add_arc_curve(b, o, x, y, 1.0, 0.0, 6.0);
-    ASSERT_EQ(fit_plane_tcylinder_section(b.data(), add_edge(b, curve, v0, v1), plane, tcyl, 1e-3), 0);
+    const int edge = add_edge(b, curve, v0, v1);
+    ASSERT_EQ(fit_plane_tcylinder_section(b.data(), edge, plane, tcyl, 1e-3), 0);
     const Gco_conic *conic = static_cast<Gco_conic *>(b.data()[curve].entity);
     EXPECT_EQ(conic->type, 'e');
     EXPECT_NEAR(conic->hmajor, std::sqrt(2.0), 1e-9);
