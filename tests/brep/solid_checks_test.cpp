@@ -310,6 +310,13 @@ TEST(EdgeCurveLength, ClosedCircleEdgeAndOpenEdges)
     ASSERT_EQ(get_edge_param_range(b.data(), across, range), 0);
     EXPECT_LT(range[0], range[1]);
     EXPECT_NEAR(range[1] - range[0], 0.5 + 2.0 * M_PI - 5.6, 1e-9);
+    // A vertex past the angle origin projects into the arc's own range.
+    const double q0[3] = {10 * std::cos(5.9), 10 * std::sin(5.9), 0}, q1[3] = {10 * std::cos(0.3), 10 * std::sin(0.3), 0};
+    const int short_arc = add_arc_curve(b, ORIGIN, XDIR, YDIR, 10.0, 5.5, 6.5);
+    const int inside = add_edge(b, short_arc, add_vertex(b, q0), add_vertex(b, q1));
+    ASSERT_EQ(get_edge_param_range(b.data(), inside, range), 0);
+    EXPECT_NEAR(range[0], 5.9, 1e-9);
+    EXPECT_NEAR(range[1], 0.3 + 2.0 * M_PI, 1e-9);
 
     const double s0[3] = {0, 0, 0}, s1[3] = {2, 1, 0};
     const int string = add_string_curve(b, {0, 0, 0, 1, 0, 0, 1, 1, 0, 2, 1, 0});
