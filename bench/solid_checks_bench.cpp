@@ -4,10 +4,15 @@
 // the spike width at every slot of one planar face of 200 line edges, a
 // star of 100 thin spikes, so that every edge runs along its neighbour and
 // is tested against every other edge (quadratic in the face's slots by
-// nature).
+// nature); and the top-level segment trees of those 200 pcurves, once with
+// their evaluation caches dropped before every build (cold) and once with
+// the caches kept (warm).
+#include "brep/segment_tree.h"
 #include "brep/solid_checks.h"
 #include "tests/support/brep_builders.h"
 
+#include "gco/freeform.h"
+#include "gco/gco.h"
 #include "gco/topology.h"
 
 #include <benchmark/benchmark.h>
@@ -68,8 +73,39 @@ void BM_get_edge_edge_width(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * n);
 }
 
+void pcurve_segment_trees(benchmark::State &state, bool cold)
+{
+    Test_block b;
+    add_creased_psurface(b);
+    std::vector<Gco_pcurve *> pcurves;
+    for (int k = 0; k < 200; ++k) {
+        const double f = 0.1 + 0.8 * k / 199.0;
+        const double uv0[2] = {0.1, f}, uv1[2] = {1.9, 1.0 - f};
+        const int id = add_pcurve_on_creased_psurface(b, uv0, uv1, 20);
+        pcurves.push_back(static_cast<Gco_pcurve *>(b.data()[id].entity));
+    }
+    long pieces = 0;
+    for (auto _ : state) {
+        for (Gco_pcurve *pc : pcurves) {
+            if (cold) free_pcurve_segment_data(&pc->segment_data);
+            Curve_segment_tree *tree = nullptr;
+            if (build_curve_segment_tree(pc, GCO_PCURVE, &tree) == 0) {
+                pieces += tree->count;
+                free_curve_segment_tree(tree);
+            }
+        }
+    }
+    benchmark::DoNotOptimize(pieces);
+    state.SetItemsProcessed(state.iterations() * static_cast<long>(pcurves.size()));
+}
+
+void BM_pcurve_segment_trees_cold(benchmark::State &state) { pcurve_segment_trees(state, true); }
+void BM_pcurve_segment_trees_warm(benchmark::State &state) { pcurve_segment_trees(state, false); }
+
 } // namespace
 
+BENCHMARK(BM_pcurve_segment_trees_cold)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_pcurve_segment_trees_warm)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_get_edge_edge_width)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_sample_edge_tolerance)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 

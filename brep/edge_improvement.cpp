@@ -130,8 +130,10 @@ int fit_plane_section(Gco_data *gco_data, const Gco_edge *edge, Gco_conic *conic
     bool turned = std::fabs(std::fabs(u) - 1.0) > 0.01;
     double fx[3] = {v[0], v[1], v[2]}, fy[3] = {yp[0], yp[1], yp[2]};
     if (sc.tcyl) {
-        turned = false;
+        // Only the circle's own frame counts as not turned; an ellipse
+        // keeps the frame of the section and the turn test with it.
         if (circle) {
+            turned = false;
             double nn[3] = {n[0], n[1], n[2]}, y[3], xx[3];
             if (dot3(nn, ze) < 0.0) negate(nn);
             if (vec3_unit_cross(nn, xe, y, 1e-9) == 0 && vec3_unit_cross(y, nn, xx, 1e-9) == 0) {

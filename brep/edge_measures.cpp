@@ -63,7 +63,13 @@ double sum_segment_lengths(const double *samples, int n)
 }
 
 // The three-way unwrap of a range whose end fell at or below its start on a
-// closed curve of the given period and parameter interval [c0, c1].
+// closed curve of the given period and parameter interval [c0, c1]. On a
+// circular arc the last branch is not met: the arc's projection answers
+// within the arc's own range (up to its tolerance), so vertices at the
+// angles 5.9 and 0.3 of an arc from 5.5 to 6.5 already give (5.9, 0.3 +
+// 2 pi) and need no unwrapping. That projection decides what a vertex's
+// parameter is; the branch serves curves whose feet can fall below the
+// range's start.
 void unwrap_range(double *range, double period, double c0, double c1)
 {
     if ((range[0] - c0) * (c1 - 0.1 * period - range[0]) >= 0.0)

@@ -8,6 +8,7 @@
 
 #include "gco/freeform.h"
 #include "gco/gco.h"
+#include "gco/vector.h"
 #include "geometry/bspline.h"
 #include "geometry/curve_ops.h"
 #include "geometry/surface_eval.h"
@@ -27,15 +28,12 @@ using edge_uv::record_type;
 
 constexpr double NORMAL_TOL = 1e-8;
 
-// Unit Su x Sv of a 9-double surface sample; false when shorter than tol.
-bool unit_cross_normal(const double *surf, double *normal)
+// Unit Su x Sv of a 9-double surface sample; false when a derivative is
+// shorter than tol or the sine of their angle is below it, whatever the
+// length of the product.
+bool unit_cross_normal(const double *surf, double tol, double *normal)
 {
-    const double *a = surf + 3, *b = surf + 6;
-    const double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-    const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    if (!(len > NORMAL_TOL)) return false;
-    for (int k = 0; k < 3; ++k) normal[k] = n[k] / len;
-    return true;
+    return vec3_unit_cross(surf + 3, surf + 6, normal, tol) == 0;
 }
 
 double squared_distance(const double *a, const double *b)
@@ -46,7 +44,7 @@ double squared_distance(const double *a, const double *b)
 int sample_normal(Gco_data *gco_data, int surface_id, int n, int j, const double *surf, const double *uv,
                   double *normal)
 {
-    if (unit_cross_normal(surf + 9 * j, normal)) return 0;
+    if (unit_cross_normal(surf + 9 * j, NORMAL_TOL, normal)) return 0;
     if (get_surface_normal(gco_data, surface_id, uv + 2 * j, normal) == 0) return 0;
     return fallback_sample_normal(gco_data, surface_id, n, j, surf, uv, NORMAL_TOL, normal);
 }
@@ -121,15 +119,14 @@ void unwrap_periodic_samples(double *uv, int n, int coordinate, const double *do
 int fallback_sample_normal(Gco_data *gco_data, int surface_id, int n, int j, const double *surf, const double *uv,
                            double tol, double *normal)
 {
-    (void)tol;
     int neighbour = -1;
     double candidate[3];
     if (j == 0) {
         for (int k = 1; k < n && neighbour < 0; ++k)
-            if (unit_cross_normal(surf + 9 * k, candidate)) neighbour = k;
+            if (unit_cross_normal(surf + 9 * k, tol, candidate)) neighbour = k;
     } else {
         for (int k = j - 1; k >= 0 && neighbour < 0; --k)
-            if (unit_cross_normal(surf + 9 * k, candidate)) neighbour = k;
+            if (unit_cross_normal(surf + 9 * k, tol, candidate)) neighbour = k;
     }
     if (neighbour < 0) return -1;
     for (int step = 1; step <= 9; ++step) {

@@ -163,55 +163,55 @@ int build_string_segments(Gco_string *string, Curve_segment_tree *tree)
 
 namespace {
 
-// About eight pieces per millimetre of the break polygon, each at least two
-// break intervals long.
-int coarse_pieces(Curve_segment_tree *tree, const double *params, const double *samples, int nbreaks)
+// About eight pieces per millimetre of the sample polygon, each at least
+// two sample intervals long.
+int coarse_pieces(Curve_segment_tree *tree, const double *params, const double *samples, int nsamples)
 {
     double length = 0.0;
-    for (int i = 1; i < nbreaks; ++i) length += std::sqrt(edge_uv::dist2_3(samples + 6 * (i - 1), samples + 6 * i));
+    for (int i = 1; i < nsamples; ++i) length += std::sqrt(edge_uv::dist2_3(samples + 6 * (i - 1), samples + 6 * i));
     const double units = translator_options.units > 0.0 ? translator_options.units : 1.0;
     const double wanted = 8.0 * length * units;
     if (!std::isfinite(wanted)) return -1;
-    // More pieces than breaks cannot be made; the bound keeps the
+    // More pieces than samples cannot be made; the bound keeps the
     // conversion in range.
-    const int b = clamped_int(std::min(wanted, double(nbreaks)), 1, INT_MAX);
-    const int stride = std::max(2, (nbreaks - 1) / b);
+    const int b = clamped_int(std::min(wanted, double(nsamples)), 1, INT_MAX);
+    const int stride = std::max(2, (nsamples - 1) / b);
     std::vector<int> starts;
-    for (int s = 0; s < nbreaks - 1; s += stride) starts.push_back(s);
-    starts.push_back(nbreaks - 1);
+    for (int s = 0; s < nsamples - 1; s += stride) starts.push_back(s);
+    starts.push_back(nsamples - 1);
     return pieces_from_samples(tree, params, samples, starts);
 }
 
-// The points and first derivatives at the breaks of the pcurve's
-// evaluation cache, built when missing; false when it cannot be had.
-bool break_samples(Gco_pcurve *pcurve, std::vector<double> &samples)
+// The pcurve's evaluation cache, built when missing: its samples (the
+// knots and the points added inside spans that turn, each with its point
+// and first derivative) are where the curve is cut, so that no piece spans
+// a bend its end tangents cannot bound. Null when it cannot be had.
+const Gco_pcurve_segment_data *cache_samples(Gco_pcurve *pcurve)
 {
-    if (!pcurve->segment_data && make_pcurve_segment_data(pcurve) != 0) return false;
+    if (!pcurve->segment_data && make_pcurve_segment_data(pcurve) != 0) return nullptr;
     const Gco_pcurve_segment_data *data = pcurve->segment_data;
-    if (!data || data->nbreaks < 2 || !data->break_params) return false;
-    samples.resize(6 * static_cast<size_t>(data->nbreaks));
-    return eval_pcurve_derivs_by_kind(pcurve, data->nbreaks, data->break_params, 0, samples.data()) == 0;
+    if (!data || data->nsamples < 2 || !data->sample_params || !data->samples) return nullptr;
+    return data;
 }
 
 } // namespace
 
 int build_coarse_pcurve_segments(Gco_pcurve *pcurve, Curve_segment_tree *tree)
 {
-    std::vector<double> samples;
-    if (!break_samples(pcurve, samples)) return -1;
-    return coarse_pieces(tree, pcurve->segment_data->break_params, samples.data(), pcurve->segment_data->nbreaks);
+    const Gco_pcurve_segment_data *data = cache_samples(pcurve);
+    if (!data) return -1;
+    return coarse_pieces(tree, data->sample_params, data->samples, data->nsamples);
 }
 
 int build_pcurve_segments(Gco_pcurve *pcurve, Curve_segment_tree *tree)
 {
-    std::vector<double> samples;
-    if (!break_samples(pcurve, samples)) return -1;
-    const Gco_pcurve_segment_data *data = pcurve->segment_data;
-    const int n = data->nbreaks;
-    if (n > 200) return coarse_pieces(tree, data->break_params, samples.data(), n);
+    const Gco_pcurve_segment_data *data = cache_samples(pcurve);
+    if (!data) return -1;
+    const int n = data->nsamples;
+    if (n > 200) return coarse_pieces(tree, data->sample_params, data->samples, n);
     std::vector<int> starts(n);
     for (int i = 0; i < n; ++i) starts[i] = i;
-    return pieces_from_samples(tree, data->break_params, samples.data(), starts);
+    return pieces_from_samples(tree, data->sample_params, data->samples, starts);
 }
 
 int check_face_segment_self_intersection(Curve_segment_tree *a, int a_start_shared, int b_start_shared,

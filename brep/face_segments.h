@@ -16,8 +16,8 @@ struct Curve_segment_tree;
 int build_conic_segments(Gco_conic *conic, Curve_segment_tree *tree);
 int build_string_segments(Gco_string *string, Curve_segment_tree *tree);
 int build_pcurve_segments(Gco_pcurve *pcurve, Curve_segment_tree *tree);
-// Pieces of at least two break intervals, about eight per millimetre of the
-// curve, for pcurves of more than 200 breaks. 0, or -1.
+// Pieces of at least two sample intervals, about eight per millimetre of the
+// curve, for pcurves of more than 200 cache samples. 0, or -1.
 int build_coarse_pcurve_segments(Gco_pcurve *pcurve, Curve_segment_tree *tree);
 
 // Where two curves that share a vertex part (ends: 1 start, -1 end):

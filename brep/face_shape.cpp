@@ -161,6 +161,11 @@ int get_adjacent_loop_edge(Gco_data *gco_data, int face_id, int edge_id, int ver
 int get_face_sliver_width(Gco_data *gco_data, int face_id, int corner, double tol, double *width)
 {
     *width = 0.0;
+    // A failure after part of the walk leaves no partial width behind.
+    auto fail = [width]() {
+        *width = 0.0;
+        return -1;
+    };
     const Gco_face *face = face_record(gco_data, face_id);
     if (!usable_face(face)) return -1;
     const int total = face_edge::total_slots(face), nfirst = face->nedges[0];
@@ -180,6 +185,7 @@ int get_face_sliver_width(Gco_data *gco_data, int face_id, int corner, double to
     // A slot past the first loop names no corner of it (for a face of one
     // loop, no slot at all): the corner is then found here.
     if (b >= nfirst) b = -1;
+    if (b >= 0 && face->edgeptr[b] <= 0) return -1;
     if (b < 0) {
         double smallest = 1.57;
         for (int k = 0; k < nfirst; ++k) {
@@ -198,6 +204,14 @@ int get_face_sliver_width(Gco_data *gco_data, int face_id, int corner, double to
         }
         if (b < 0) b = face->edgeptr[0] > 0 ? 0 : 1;
     }
+    // A face whose only loop is a single slot has no other side, whatever
+    // that slot holds.
+    if (nfirst == 1 && face->ndom == 1) {
+        *width = 2.0 * tol;
+        return 0;
+    }
+    // A corner found past a first loop of one edgeless slot would lie in
+    // the second loop, where its edge would be measured against itself.
     if (b >= nfirst || face->edgeptr[b] <= 0) return -1;
 
     int o = -1;
@@ -209,10 +223,6 @@ int get_face_sliver_width(Gco_data *gco_data, int face_id, int corner, double to
 
     int walk_loop = 0;
     if (nfirst == 1) {
-        if (face->ndom == 1) {
-            *width = 2.0 * tol;
-            return 0;
-        }
         walk_loop = 1;
         const int second = face->edgeptr[1];
         if (second > 0) {
@@ -236,8 +246,8 @@ int get_face_sliver_width(Gco_data *gco_data, int face_id, int corner, double to
     for (int step = 0; step < nfirst; ++step) {
         const Gco_edge *other = edge_record(gco_data, face->edgeptr[o]);
         double olo, ohi;
-        if (!other || !edge_range(gco_data, face->edgeptr[o], &olo, &ohi)) return -1;
-        if (!sample_slot_edge(gco_data, face->edgeptr[b], face->direction[b], true, points)) return -1;
+        if (!other || !edge_range(gco_data, face->edgeptr[o], &olo, &ohi)) return fail();
+        if (!sample_slot_edge(gco_data, face->edgeptr[b], face->direction[b], true, points)) return fail();
         const int n = static_cast<int>(points.size() / 3);
         for (int i = 0; i < n; ++i) {
             const double *p = points.data() + 3 * i;
@@ -250,7 +260,7 @@ int get_face_sliver_width(Gco_data *gco_data, int face_id, int corner, double to
                                                      &nearer) == 1) {
                     o = nearer;
                     other = edge_record(gco_data, face->edgeptr[o]);
-                    if (!edge_range(gco_data, face->edgeptr[o], &olo, &ohi)) return -1;
+                    if (!edge_range(gco_data, face->edgeptr[o], &olo, &ohi)) return fail();
                 }
                 *width = std::max(*width, d);
                 if (d > tol) {
@@ -270,7 +280,7 @@ int get_face_sliver_width(Gco_data *gco_data, int face_id, int corner, double to
                     }
                     o = nearer;
                     other = edge_record(gco_data, face->edgeptr[o]);
-                    if (!edge_range(gco_data, face->edgeptr[o], &olo, &ohi)) return -1;
+                    if (!edge_range(gco_data, face->edgeptr[o], &olo, &ohi)) return fail();
                     measured = true;
                 }
             }

@@ -18,6 +18,7 @@
 #include "platform/math_constants.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <unordered_map>
 #include <vector>
@@ -143,7 +144,7 @@ int collect_solid_edges_and_vertices(Gco_data *gco_data, int solid_id, Viewer_to
         for (int s = 0; s < total; ++s) {
             const int id = face->edgeptr[s];
             if (id < 0) {
-                list_vertex(gco_data, work, -id);
+                if (id != INT_MIN) list_vertex(gco_data, work, -id);
                 continue;
             }
             Gco_edge *e = edge_of(gco_data, id);
@@ -355,6 +356,13 @@ int clear_solid_tolerance_attributes(Gco_data *gco_data, int solid_id)
         const int total = total_slots(face);
         for (int s = 0; s < total; ++s) {
             const int id = face->edgeptr[s];
+            // The vertex of a vertex loop (a cone's apex) is measured too:
+            // left out here, each run would add one more pair of copies.
+            if (id < 0 && id != INT_MIN && vertex_of(gco_data, -id)) {
+                delete_first_attribute(gco_data, -id, VERTEX_TOL);
+                delete_first_attribute(gco_data, -id, VERTEX_CURVE_TOL);
+                continue;
+            }
             Gco_edge *e = edge_of(gco_data, id);
             // Each use of an edge, and of its vertices, takes one more of
             // their attributes: a stale copy left beside an earlier one goes
@@ -576,7 +584,11 @@ int check_viewer_tols(Gco_data *gco_data, int solid_id, double sliver_tol, doubl
     store_edge_and_vertex_attributes(gco_data, &work, result == 0);
 
     std::vector<Curve_segment_tree *> trees, face_trees;
-    if (width_tol > 0.0) build_edge_trees(gco_data, &work, trees);
+    // The trees serve the self-intersection test alone, so its own
+    // tolerance decides whether they are built: were they built on the
+    // spike tolerance, switching the spike test off would switch this one
+    // off too.
+    if (intersect_tol > 0.0) build_edge_trees(gco_data, &work, trees);
     std::vector<double> values(work.edges.size() + 2, 0.0);
     for (size_t i = 0; i < work.faces.size(); ++i)
         measure_face_shapes(gco_data, &work, i, values, trees, face_trees, sliver_tol, width_tol, intersect_tol);

@@ -14,7 +14,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -158,13 +157,14 @@ void simplify_faces(Gco_data *gco_data, int count, int mode, double tol, Simplif
     std::unordered_map<int, std::vector<int>> faces_on;
     for (int i = 0; i < count; ++i)
         if (Gco_face *f = live_face(gco_data, count, i)) faces_on[f->surfid].push_back(i);
-    std::unordered_set<int> done;
+    // Every face tries its surface and counts, also when an earlier face
+    // met it and left it as it was; the faces of a converted surface were
+    // all updated with it.
     for (int i = 0; i < count; ++i) {
         if (!is_live_solid(gco_data[i])) continue;
         for_each_solid_face(gco_data, count, i, [&](int f) {
             const int surface = live_face(gco_data, count, f)->surfid;
             if (surface < 0 || surface >= count || !gco_data[surface].header || !gco_data[surface].entity) return;
-            if (!done.insert(surface).second) return;
             int sense = 1;
             if (simplify_surface(gco_data, surface, mode, tol, c, &sense))
                 update_faces_on_surface(gco_data, faces_on[surface], sense);

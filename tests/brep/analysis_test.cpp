@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -182,6 +183,18 @@ TEST_F(Analysis, StaleToleranceCopiesAreReplacedByOneMeasuredValue)
     EXPECT_LT(doubles_of(b.data(), edge, EDGE_TOL)[0], 1e-9);
     EXPECT_EQ(attribute_count(b.data(), vertex, VERTEX_TOL), 1);
     EXPECT_LT(doubles_of(b.data(), vertex, VERTEX_TOL)[0], 1e-9);
+}
+
+TEST_F(Analysis, RepeatedMeasuringLeavesOneToleranceOnAnApex)
+{
+    // The apex of a cone is the vertex of a vertex loop, measured and
+    // given its tolerances like the vertices of edges.
+    Model_block b;
+    const Brep_model m = build_cone_with_apex(b);
+    for (int run = 0; run < 3; ++run) ASSERT_EQ(check_viewer_tols(b.data(), m.solid, 0.001, 0.001, 0.001), 0);
+    for (int v : m.vertices)
+        for (int code : {VERTEX_TOL, VERTEX_CURVE_TOL}) EXPECT_EQ(attribute_count(b.data(), v, code), 1) << v;
+    EXPECT_EQ(attribute_count(b.data(), m.edges[0], EDGE_TOL), 1);
 }
 
 TEST_F(Analysis, BrokenTopologyIsCountedAndNotMeasured)
@@ -413,6 +426,23 @@ TEST_F(Analysis, FacesSharingAConvertedSurfaceAreAllTurnedOver)
     EXPECT_EQ(static_cast<Gco_face *>(b.data()[m.faces[2]].entity)->dirn, 1);
 }
 
+TEST_F(Analysis, SharedSurfaceLeftAsItIsIsTriedForEveryFace)
+{
+    // Face 0 lies on a surface of revolution that becomes a cylinder; faces
+    // 1 and 2 share one whose skew line generator has no analytic form.
+    translator_options.simplify_faces = 1;
+    translator_options.simplify_diags = 1;
+    Model_block b;
+    Brep_model m = build_box_of_side(b, 10.0);
+    const double c0[3] = {2, 0, 0}, c1[3] = {2, 0, 5}, h1[3] = {2, 3, 5};
+    const int cylinder = add_line_srev(b, c0, c1), hyperboloid = add_line_srev(b, c0, h1);
+    static_cast<Gco_face *>(b.data()[m.faces[0]].entity)->surfid = cylinder;
+    for (int k : {1, 2}) static_cast<Gco_face *>(b.data()[m.faces[k]].entity)->surfid = hyperboloid;
+    EXPECT_EQ(simplify_solids(b.data(), b.block.num_ents, 0.0001, 1e-5), 1);
+    EXPECT_EQ(b.data()[hyperboloid].header->entity_type, GCO_SREVOLUTION);
+    EXPECT_TRUE(contains(progress_text(), "SIMP : 1 Srevs out of 3 simplified to ....\n")) << progress_text();
+}
+
 TEST_F(Analysis, UnmeasurableFaceIsNoSliver)
 {
     // The apex loop comes first: no corner of the first loop holds an
@@ -513,6 +543,35 @@ TEST_F(Analysis, PlaneSectionsOfACylinderAreExactConics)
         EXPECT_TRUE(contains(progress_text(), "Edge " + std::to_string(s.edge) + " tolerance improved from 0.500000 to "))
             << progress_text();
     }
+}
+
+TEST_F(Analysis, TurnedEllipseFrameOfATabulatedCylinderKeepsItsStart)
+{
+    // A plane at 45 degrees through the origin cuts the tabulated cylinder
+    // of the unit circle swept along z in an ellipse whose frame has turned
+    // a quarter from the circle's: the start vertex's angle is kept as it
+    // projects, not moved by a turn towards the old start 0.
+    Model_block b;
+    const double s = std::sqrt(0.5), o[3] = {0, 0, 0}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0}, v[3] = {0, s, s};
+    const int plane = add_plane_surface(b, o, x, v);
+    const int generator = add_arc_curve(b, o, x, y, 1.0, 0.0, 2 * M_PI);
+    void *circle = b.data()[generator].entity;
+    const double ends[6] = {0, 0, 0, 0, 0, 5};
+    Gco_string *directrix = create_line_string(ends);
+    const int tcyl = b.add(GCO_TCYLINDER,
+                           create_tcylinder(GCO_CREATE_TCYLINDER, 0.0, 5.0, GCO_STRING, &directrix, GCO_CONIC, &circle));
+    free_string(&directrix);
+    // The section point at angle phi is (sin phi, -cos phi, -cos phi).
+    auto on = [](double phi) { return std::array<double, 3>{std::sin(phi), -std::cos(phi), -std::cos(phi)}; };
+    const int v0 = add_vertex(b, on(6.0).data()), v1 = add_vertex(b, on(1.0).data());
+    const int curve = add_arc_curve(b, o, x, y, 1.0, 0.0, 6.0);
+    const int edge = add_edge(b, curve, v0, v1);
+    ASSERT_EQ(fit_plane_tcylinder_section(b.data(), edge, plane, tcyl, 1e-3), 0);
+    const Gco_conic *conic = static_cast<Gco_conic *>(b.data()[curve].entity);
+    EXPECT_EQ(conic->type, 'e');
+    EXPECT_NEAR(conic->hmajor, std::sqrt(2.0), 1e-9);
+    EXPECT_NEAR(conic->start_angle, 6.0, 1e-6);
+    EXPECT_NEAR(conic->end_angle, 1.0 + 2 * M_PI, 1e-6);
 }
 
 TEST_F(Analysis, EdgesThatAreNotSharpGapsAreLeftAlone)

@@ -1,6 +1,7 @@
 // The topology check of whole solids on the B-rep fixtures (its report
 // lines, counts and result), the loop walkers, and the lengths and ranges
 // of edge curves between their vertices.
+#include "brep/analysis.h"
 #include "brep/face_segments.h"
 #include "brep/output_prep.h"
 #include "brep/segment_tree.h"
@@ -17,9 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -307,6 +310,13 @@ TEST(EdgeCurveLength, ClosedCircleEdgeAndOpenEdges)
     ASSERT_EQ(get_edge_param_range(b.data(), across, range), 0);
     EXPECT_LT(range[0], range[1]);
     EXPECT_NEAR(range[1] - range[0], 0.5 + 2.0 * M_PI - 5.6, 1e-9);
+    // A vertex past the angle origin projects into the arc's own range.
+    const double q0[3] = {10 * std::cos(5.9), 10 * std::sin(5.9), 0}, q1[3] = {10 * std::cos(0.3), 10 * std::sin(0.3), 0};
+    const int short_arc = add_arc_curve(b, ORIGIN, XDIR, YDIR, 10.0, 5.5, 6.5);
+    const int inside = add_edge(b, short_arc, add_vertex(b, q0), add_vertex(b, q1));
+    ASSERT_EQ(get_edge_param_range(b.data(), inside, range), 0);
+    EXPECT_NEAR(range[0], 5.9, 1e-9);
+    EXPECT_NEAR(range[1], 0.3 + 2.0 * M_PI, 1e-9);
 
     const double s0[3] = {0, 0, 0}, s1[3] = {2, 1, 0};
     const int string = add_string_curve(b, {0, 0, 0, 1, 0, 0, 1, 1, 0, 2, 1, 0});
@@ -419,6 +429,32 @@ TEST(EdgeTolerance, GapsAndFailures)
     EXPECT_EQ(sample_edge_tolerance(b.data(), flat, plane, -1, whole, &smooth, &iso1, &iso2, &value1, &value2, &tol,
                                     &d1, &d2),
               -1);
+}
+
+TEST(EdgeTolerance, FallbackNormalTakesTheFirstNeighbourWithACrossProduct)
+{
+    // The surface is a point, so no normal comes from it: the normal is
+    // that of the first later sample whose derivatives give one. Short
+    // derivatives at a right angle give one; long ones whose angle has a
+    // sine below 1e-8 do not, however long their cross product.
+    Test_block b;
+    const int point = b.add(GCO_POINT, create_point(100, 1.0, 2.0, 3.0));
+    struct Case {
+        double su[3], sv[3], normal[3];
+    };
+    const Case cases[] = {
+        {{1e-5, 0, 0}, {0, 1e-5, 0}, {0, 0, 1}},
+        {{1e3, 0, 0}, {1e3, 5e-6, 0}, {1, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        double surf[27] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1};
+        std::copy(c.su, c.su + 3, surf + 12);
+        std::copy(c.sv, c.sv + 3, surf + 15);
+        const double uv[6] = {0, 0, 0.5, 0, 1, 0};
+        double normal[3] = {9, 9, 9};
+        ASSERT_EQ(fallback_sample_normal(b.data(), point, 3, 0, surf, uv, 1e-8, normal), 0);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(normal[k], c.normal[k], 1e-12) << c.su[0];
+    }
 }
 
 TEST(EdgeTolerance, IsoLineMatching)
@@ -672,6 +708,33 @@ TEST(FaceShape, SliverWidths)
     EXPECT_EQ(width, 2 * tol);
 }
 
+TEST(FaceShape, FaceOfOneEdgelessSlotIsNoSliver)
+{
+    // The face's only loop is a vertex loop or a degenerate slot: there is
+    // no other side to measure, so the width says "not thin".
+    const double tol = 0.01;
+    Model_block b;
+    const int plane = add_plane_surface(b, ORIGIN, XDIR, YDIR);
+    const int vertex = add_vertex(b, ORIGIN);
+    for (int slot : {-vertex, 0}) {
+        const int face = add_face(b, plane, {{Slot{slot, 1}}});
+        double width = -1;
+        EXPECT_EQ(get_face_sliver_width(b.data(), face, -1, tol, &width), 0) << slot;
+        EXPECT_EQ(width, 2 * tol) << slot;
+    }
+}
+
+TEST(FaceShape, FailedWalkLeavesTheSliverWidthAtZero)
+{
+    // A thin quad given its sharp corner at the origin: its first side is
+    // measured, then the next side's curve cannot be sampled.
+    Polygon_face quad({{0, 0}, {1, -0.002}, {2, 0}, {1, 0.002}});
+    entity_of<Gco_edge>(quad.b, quad.edges[1])->curvid = entity_of<Gco_edge>(quad.b, quad.edges[1])->vertid[0];
+    double width = -1;
+    EXPECT_EQ(get_face_sliver_width(quad.b.data(), quad.face, 0, 0.01, &width), -1);
+    EXPECT_EQ(width, 0.0);
+}
+
 TEST(FaceShape, SpikeWidths)
 {
     const double tol = 0.01;
@@ -754,14 +817,80 @@ TEST(FaceSegments, TopLevelPieces)
     EXPECT_EQ(tree->segments[3].D0[2], 1.0);
     free_curve_segment_tree(tree);
 
+    // A pcurve is cut at the samples of its evaluation cache, not only at
+    // its knots: a one-span cubic gets its quarters.
+    const int bezier = add_pcurve_curve(b, 3, {0, 0, 0, 1, 2, 0, 2, -1, 0, 3, 1, 0}, {0, 0, 0, 1, 1, 1});
+    ASSERT_EQ(build_curve_segment_tree(b.data()[bezier].entity, GCO_PCURVE, &tree), 0);
+    ASSERT_EQ(tree->count, 4);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_DOUBLE_EQ(tree->segments[k].t0, 0.25 * k);
+        EXPECT_DOUBLE_EQ(tree->segments[k].t1, 0.25 * (k + 1));
+    }
+    free_curve_segment_tree(tree);
     const int pcurve = add_pcurve_curve(b, 3, {0, 0, 0, 1, 2, 0, 2, -1, 0, 3, 1, 0, 4, 3, 0, 5, 0, 0},
                                         {0, 0, 0, 1, 2, 3, 3, 3});
     ASSERT_EQ(build_curve_segment_tree(b.data()[pcurve].entity, GCO_PCURVE, &tree), 0);
     const Gco_pcurve_segment_data *data = entity_of<Gco_pcurve>(b, pcurve)->segment_data;
     ASSERT_NE(data, nullptr);
-    EXPECT_EQ(tree->count, data->nbreaks - 1);
+    ASSERT_EQ(tree->count, data->nsamples - 1);
+    for (int k = 0; k < tree->count; ++k) {
+        EXPECT_EQ(tree->segments[k].t0, data->sample_params[k]);
+        EXPECT_EQ(tree->segments[k].t1, data->sample_params[k + 1]);
+    }
     EXPECT_EQ(tree->segments[tree->count - 1].t1, 3.0);
     free_curve_segment_tree(tree);
+
+    // More than 200 cache samples make coarse pieces, though the curve has
+    // only 61 knot values: a rational cubic of 60 spans, over 120 mm long, has
+    // each span cut in 4 (241 samples), and at eight pieces per millimetre
+    // each piece still spans two sample intervals.
+    std::vector<double> points, knots{0, 0};
+    for (int i = 0; i < 63; ++i) points.insert(points.end(), {2.0 * i, 0.1 * (i % 2), 0, i % 2 ? 1.5 : 1.0});
+    for (int k = 0; k <= 60; ++k) knots.push_back(k);
+    knots.insert(knots.end(), {60, 60});
+    const double origin[3] = {0, 0, 0}, extents[2] = {0, 0};
+    const int rational = b.add(GCO_PCURVE, create_pcurve(702, 3, 63, points.data(), knots.data(), origin, 0,
+                                                         extents, 0, 1));
+    ASSERT_EQ(build_curve_segment_tree(b.data()[rational].entity, GCO_PCURVE, &tree), 0);
+    data = entity_of<Gco_pcurve>(b, rational)->segment_data;
+    ASSERT_EQ(data->nbreaks, 61);
+    ASSERT_EQ(data->nsamples, 241);
+    ASSERT_EQ(tree->count, 120);
+    EXPECT_EQ(tree->segments[1].t0, data->sample_params[2]);
+    EXPECT_EQ(tree->segments[119].t1, 60.0);
+    free_curve_segment_tree(tree);
+}
+
+TEST(FaceSegments, CrossingNearAnArcApexIsFound)
+{
+    // A rational quadratic arc of 160 degrees about the origin (radius 1,
+    // apex (1, 0, 0)) and a line crossing it at x = 0.95: a single piece
+    // over the arc would have a box ending at x = 0.82.
+    Test_block b;
+    const double h = 80.0 * M_PI / 180.0, w = std::cos(h);
+    const double points[12] = {std::cos(h), -std::sin(h), 0, 1, 1.0 / w, 0, 0, w, std::cos(h), std::sin(h), 0, 1};
+    const double knots[4] = {0, 0, 1, 1}, origin[3] = {0, 0, 0}, extents[2] = {0, 1};
+    const int arc = b.add(GCO_PCURVE, create_pcurve(702, 2, 3, points, knots, origin, 0, extents, 0, 1));
+    const int line = add_string_curve(b, {0.95, 0.2, 0, 0.95, 0.45, 0});
+    Curve_segment_tree *ta = nullptr, *tb = nullptr;
+    ASSERT_EQ(build_curve_segment_tree(b.data()[arc].entity, GCO_PCURVE, &ta), 0);
+    ASSERT_EQ(build_curve_segment_tree(b.data()[line].entity, GCO_STRING, &tb), 0);
+    const double ra[2] = {0, 1}, rb[2] = {0, 1};
+    ASSERT_EQ(intersect_segment_trees(ta, tb, ra, rb, 0.001), 0);
+    const Segment_intersection *found = nullptr;
+    std::function<void(const Curve_segment_tree *)> walk = [&](const Curve_segment_tree *t) {
+        for (int i = 0; t && i < t->count && !found; ++i) {
+            found = t->segments[i].hit;
+            if (!found) walk(t->segments[i].sub);
+        }
+    };
+    walk(ta);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->kind, 1);
+    EXPECT_NEAR(found->point_own[0], 0.95, 1e-3);
+    EXPECT_NEAR(found->point_own[1], std::sqrt(1 - 0.95 * 0.95), 1e-3);
+    free_curve_segment_tree(ta);
+    free_curve_segment_tree(tb);
 }
 
 TEST(FaceSegments, BowTieCrossesOnce)
@@ -792,6 +921,17 @@ TEST(FaceSegments, BowTieCrossesOnce)
         ++found;
     }
     EXPECT_EQ(found, 1);
+}
+
+TEST(FaceSegments, SelfIntersectionTestFollowsItsOwnTolerance)
+{
+    // The crossing of a bow tie is found with the sliver and spike tests
+    // both switched off.
+    Polygon_face bow({{0, 0}, {2, 2}, {2, 0}, {0, 2}});
+    const int solid = add_solid(bow.b, {bow.face});
+    EXPECT_EQ(check_viewer_tols(bow.b.data(), solid, 0.0, 0.0, 0.01), 0);
+    int position = -1;
+    EXPECT_EQ(find_attribute(bow.b.data(), bow.face, FACE_SELF_INTERSECT, &position), 0);
 }
 
 TEST(FaceSegments, RecordsAreReportedOnce)
