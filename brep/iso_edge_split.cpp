@@ -255,7 +255,9 @@ int check_edge_split_param(GCO_block_struct *block, int face_id, int loop, int s
     }
     const double point[3] = {uv[0], uv[1], 0.0};
     if (set_uv_curve_end(c, near_start ? 0 : 1, point) != 0) return -1;
-    Gco_pcurve *nc = neighbour == slot ? nullptr : f->edgecurve[neighbour];
+    // In a loop of one slot the neighbour is the slot itself: its other end
+    // closes the loop and must follow the joint too.
+    Gco_pcurve *nc = f->edgecurve[neighbour];
     if (nc) {
         const int join = near_start ? 1 : 0;   // the neighbour's end at the joint
         double b0, b1, foot[3], q, dist;

@@ -766,6 +766,49 @@ TEST_F(FaceSplit, SplitsAtJointsAndWithoutEdgesUseNoIds)
     EXPECT_EQ(f->nedges[0], 6);
 }
 
+TEST_F(FaceSplit, JointMovedInALoopOfOneEdgeKeepsTheLoopClosed)
+{
+    // A loop of one closed edge (a square from (0.2, 0.2) on knots 0 .. 4)
+    // crossed 2e-6 from its joint: the crossing is absorbed, and both ends
+    // of the only uv curve must move, as it is its own neighbour.
+    struct Case {
+        const char *what;
+        double t;
+        int direction;
+        double u, v;   // the crossing, on the line
+    } cases[] = {
+        {"after the joint", 2e-6, 1, 0.2 + 1.2e-6, 0.2},
+        {"before the joint", 4.0 - 2e-6, 2, 0.2, 0.2 + 1.2e-6},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Test_block b;
+        const double O[3] = {0, 0, 0}, X[3] = {1, 0, 0}, Y[3] = {0, 1, 0};
+        const int surface = add_bilinear_psurface(b, O, X, Y);
+        const std::vector<double> xyz = {0.2, 0.2, 0, 0.8, 0.2, 0, 0.8, 0.8, 0, 0.2, 0.8, 0, 0.2, 0.2, 0};
+        const int curve = add_pcurve_curve(b, 1, xyz, {0, 1, 2, 3, 4});
+        const int v = add_vertex(b, xyz.data());
+        const int face = add_face(b, surface, {{{add_edge(b, curve, v, v), 1}}});
+        at<Gco_face>(b, face)->edgecurve[0] = copy_pcurve(reinterpret_cast<Gco_pcurve **>(&b.data()[curve].entity));
+        int next = b.block.num_ents;
+        const int n = next;
+        double t = c.t;
+        ASSERT_EQ(split_face_edge_at_params(&b.block, face, &next, 1, &t, 0, 0, c.direction,
+                                            c.direction == 1 ? c.u : c.v),
+                  0);
+        EXPECT_EQ(next, n);
+        const Gco_face *f = at<Gco_face>(b, face);
+        ASSERT_EQ(f->nedges[0], 1);
+        double p[2], q[2];
+        uv_point(f->edgecurve[0], 0, p);
+        uv_point(f->edgecurve[0], -1, q);
+        EXPECT_DOUBLE_EQ(p[0], c.u);
+        EXPECT_DOUBLE_EQ(p[1], c.v);
+        EXPECT_DOUBLE_EQ(q[0], c.u);
+        EXPECT_DOUBLE_EQ(q[1], c.v);
+    }
+}
+
 TEST_F(FaceSplit, FailedEdgeSplitLeavesTheModelAsItWas)
 {
     Test_block b;
