@@ -462,6 +462,39 @@ TEST_F(FaceSplit, InternalDomainGoesToTheSurroundingFaceOfItsSide)
     free_face(&parent);
 }
 
+TEST_F(FaceSplit, OnlyAStepOfPlusPiAboutTheHoleIsReported)
+{
+    // A face whose first domain is the triangle (1, 0), (-1, dv), (0, 2)
+    // about the hole's point (0, 0): its first angle step is about +pi for
+    // dv > 0 and about -pi for dv < 0; only the first is worth the line.
+    struct Case {
+        double dv;
+        bool reported;
+    } cases[] = {{1e-9, true}, {-1e-9, false}};
+    gco_progress_globals.debug = 1;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.dv);
+        open_progress(c.reported ? "plus_pi.txt" : "minus_pi.txt", false);
+        Test_block b;
+        Gco_face *parent = create_face(GCO_CREATE_FACE, 0, 0, 1, 4, 1);
+        parent->nedges[0] = 4;
+        const double h[5][2] = {{0, 0}, {0, 0.1}, {0.1, 0.1}, {0.1, 0}, {0, 0}};
+        for (int k = 0; k < 4; ++k) parent->edgecurve[k] = uv_line(h[k][0], h[k][1], h[k + 1][0], h[k + 1][1]);
+        Gco_face *f = create_face(GCO_CREATE_FACE, 0, 0, 1, 3, 1);
+        f->nedges[0] = 3;
+        f->edgecurve[0] = uv_line(1, 0, -1, c.dv);
+        f->edgecurve[1] = uv_line(-1, c.dv, 0, 2);
+        f->edgecurve[2] = uv_line(0, 2, 1, 0);
+        const int ids[1] = {b.add(GCO_FACE, f)}, face_sides[1] = {1}, sides[4] = {1, 1, 1, 1};
+        const int codes[8] = {-3, -1, -0, -2, -1, -3, -2, -0};
+        int used[4] = {0, 0, 0, 0};
+        EXPECT_EQ(assemble_internal_domain(&b.block, ids, face_sides, 1, parent, sides, used, 4, 0, codes), 0);
+        free_face(&parent);
+        EXPECT_NE(progress_text().find("In assemble_internal_domain\n"), std::string::npos);
+        EXPECT_EQ(progress_text().find("Found angle close to pi\n") != std::string::npos, c.reported);
+    }
+}
+
 TEST_F(FaceSplit, BadInputFailsWithTheModelUnchanged)
 {
     Test_block b;
