@@ -283,7 +283,9 @@ int check_edge_split_param(GCO_block_struct *block, int face_id, int loop, int s
 namespace {
 
 // Copies of the entity data of the records a split changes, and the first
-// id it may fill; restore() puts the model back as it was.
+// id it may fill; restore() puts the model back as it was. Everything goes
+// back, not only the two faces: by a failure the edge's geometry curve may
+// already be cut, and faces put back alone would name an edge cut short.
 class Split_rollback {
 public:
     Split_rollback(GCO_block_struct *block, int first_new)
