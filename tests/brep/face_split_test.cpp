@@ -799,7 +799,7 @@ TEST_F(FaceSplit, SplitsAtJointsAndWithoutEdgesUseNoIds)
     EXPECT_EQ(f->nedges[0], 6);
 }
 
-TEST_F(FaceSplit, JointMovedInALoopOfOneEdgeKeepsTheLoopClosed)
+TEST_F(FaceSplit, JointMovedInAOneSlotLoopKeepsItClosedOrOpenAsItWas)
 {
     // A loop of one closed edge (a square from (0.2, 0.2) on knots 0 .. 4)
     // crossed 2e-6 from its joint: the crossing is absorbed, and both ends
@@ -840,6 +840,25 @@ TEST_F(FaceSplit, JointMovedInALoopOfOneEdgeKeepsTheLoopClosed)
         EXPECT_DOUBLE_EQ(q[0], c.u);
         EXPECT_DOUBLE_EQ(q[1], c.v);
     }
+
+    // A vertex loop whose uv curve is the open pole line u = 0 from v = 1
+    // down to 0: only its end moves onto a crossing 5e-7 from it.
+    Test_block b;
+    const double O[3] = {0, 0, 0}, X[3] = {1, 0, 0}, Y[3] = {0, 1, 0};
+    const int surface = add_bilinear_psurface(b, O, X, Y);
+    const int pole = add_vertex(b, O);
+    const int face = add_face(b, surface, {{{-pole, 1}}});
+    at<Gco_face>(b, face)->edgecurve[0] = uv_line(0, 1, 0, 0);
+    int next = b.block.num_ents;
+    double t = 1.0 - 5e-7;
+    ASSERT_EQ(split_face_edge_at_params(&b.block, face, &next, 1, &t, 0, 0, 2, 5e-7), 0);
+    const Gco_face *f = at<Gco_face>(b, face);
+    ASSERT_EQ(f->nedges[0], 1);
+    double p[2], q[2];
+    uv_point(f->edgecurve[0], 0, p);
+    uv_point(f->edgecurve[0], -1, q);
+    EXPECT_DOUBLE_EQ(p[1], 1.0);
+    EXPECT_DOUBLE_EQ(q[1], 5e-7);
 }
 
 TEST_F(FaceSplit, FailedEdgeSplitLeavesTheModelAsItWas)
