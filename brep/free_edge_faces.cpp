@@ -83,6 +83,10 @@ int next_free_edge_corner(int from, int to, int direction, int *next, int *next_
 int free_edge_side_range(const int *corners, int start_vertex, int end_vertex, int direction, const double *range,
                          double *from, double *to, int *line)
 {
+    // The end corner is found as the start's is, and the same corner for
+    // both is a fault of the entry: an edge between two corners that share
+    // one vertex (a pole) cannot be placed on a side, so no other corner of
+    // that vertex is searched for.
     const int a = corner_of(corners, start_vertex, false), b = corner_of(corners, end_vertex, false);
     if (a < 0 || b < 0 || a == b) {
         print_progress_error("Error in definition of free edge\n");
@@ -288,6 +292,8 @@ int create_free_edge_faces(Grid_edge_table *grid_edges, int *corners, Gco_data *
 
         const int id = (*next_id)++;
         set_header(gco_data, id, GCO_FACE, layer_of(gco_data, face_id));
+        // Only a negative parent he_id gives way to the surface's: a 0 stays,
+        // where the quadrant faces with curves also pass over a 0.
         gco_data[id].he_id = gco_data[face_id].he_id >= 0 ? gco_data[face_id].he_id : gco_data[surface_id].he_id;
         if (gco_data[id].attributes) free_attributes(&gco_data[id].attributes);
         if (gco_data[face_id].attributes) gco_data[id].attributes = copy_attributes(&gco_data[face_id].attributes);

@@ -246,6 +246,19 @@ int check_edge_split_param(GCO_block_struct *block, int face_id, int loop, int s
     near_start = std::fabs(t - a0) <= std::fabs(t - a1);
     const int p = slot - first;
     const int neighbour = first + (near_start ? (p + n - 1) % n : (p + 1) % n);
+    // In a loop of one slot the neighbour is the slot itself. Its far end
+    // follows the joint only when the two ends met there (no farther apart
+    // than the joint moves): a closed loop stays closed, while an open one
+    // (a pole line, a loop once around the period) keeps its far end rather
+    // than being folded onto the joint.
+    bool neighbour_follows = true;
+    if (neighbour == slot) {
+        double joint[2], far_end[2];
+        uv_control_point(c, near_start ? 0 : -1, joint);
+        uv_control_point(c, near_start ? -1 : 0, far_end);
+        neighbour_follows = std::hypot(far_end[0] - joint[0], far_end[1] - joint[1]) <=
+                            std::hypot(uv[0] - joint[0], uv[1] - joint[1]);
+    }
     if (std::fabs(t - (near_start ? a0 : a1)) > ut) {
         c->trim = 1;
         c->extents[0] = near_start ? t : a0;
@@ -255,7 +268,7 @@ int check_edge_split_param(GCO_block_struct *block, int face_id, int loop, int s
     }
     const double point[3] = {uv[0], uv[1], 0.0};
     if (set_uv_curve_end(c, near_start ? 0 : 1, point) != 0) return -1;
-    Gco_pcurve *nc = neighbour == slot ? nullptr : f->edgecurve[neighbour];
+    Gco_pcurve *nc = neighbour_follows ? f->edgecurve[neighbour] : nullptr;
     if (nc) {
         const int join = near_start ? 1 : 0;   // the neighbour's end at the joint
         double b0, b1, foot[3], q, dist;
@@ -281,7 +294,9 @@ int check_edge_split_param(GCO_block_struct *block, int face_id, int loop, int s
 namespace {
 
 // Copies of the entity data of the records a split changes, and the first
-// id it may fill; restore() puts the model back as it was.
+// id it may fill; restore() puts the model back as it was. Everything goes
+// back, not only the two faces: by a failure the edge's geometry curve may
+// already be cut, and faces put back alone would name an edge cut short.
 class Split_rollback {
 public:
     Split_rollback(GCO_block_struct *block, int first_new)

@@ -184,7 +184,7 @@ double winding_sum(const Gco_face *face, const double *P)
                 continue;
             }
             double step = ang - prev;
-            if (std::fabs(std::fabs(step) - PI) < 3e-6) print_progress_debug("Found angle close to pi\n");
+            if (std::fabs(step - PI) < 3e-6) print_progress_debug("Found angle close to pi\n");
             if (step > PI + 3e-6) step -= 2.0 * PI;
             else if (step < -PI - 3e-6) step += 2.0 * PI;
             sum += step;

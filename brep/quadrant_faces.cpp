@@ -425,6 +425,9 @@ int new_face_record(Gco_data *gco_data, int parent_id, int parent_surface, int i
 {
     if (id < 0) return -1;
     set_header(gco_data, id, GCO_FACE, layer_of(gco_data, parent_id));
+    // A parent he_id of 0 gives way to the surface's here as a negative one
+    // does; the free-edge faces of the same split keep a 0 (only a negative
+    // one gives way there), so the two steps are not merged into one.
     gco_data[id].he_id = gco_data[parent_id].he_id >= 1 ? gco_data[parent_id].he_id : gco_data[parent_surface].he_id;
     if (gco_data[parent_id].attributes) gco_data[id].attributes = copy_attributes(&gco_data[parent_id].attributes);
     return id;

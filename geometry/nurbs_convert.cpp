@@ -930,6 +930,9 @@ int whole_cone_to_srevolution(Gco_cone *cone, Gco_srevolution **srevolution)
 {
     const double alpha = cone->cone_angle, s = std::sin(alpha), c = std::cos(alpha);
     double L = 5.0;
+    // The apex sits at the centre only for a radius near 0 either way: a
+    // negative radius of any size is a reference circle of its own, and a
+    // generator from the centre would not lie on the cone.
     const bool apex_at_centre = alpha < 0.0 && std::fabs(cone->radius) < 1e-4;
     if (apex_at_centre) {
         cone->radius = 0.0;

@@ -462,6 +462,39 @@ TEST_F(FaceSplit, InternalDomainGoesToTheSurroundingFaceOfItsSide)
     free_face(&parent);
 }
 
+TEST_F(FaceSplit, OnlyAStepOfPlusPiAboutTheHoleIsReported)
+{
+    // A face whose first domain is the triangle (1, 0), (-1, dv), (0, 2)
+    // about the hole's point (0, 0): its first angle step is about +pi for
+    // dv > 0 and about -pi for dv < 0; only the first is worth the line.
+    struct Case {
+        double dv;
+        bool reported;
+    } cases[] = {{1e-9, true}, {-1e-9, false}};
+    gco_progress_globals.debug = 1;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.dv);
+        open_progress(c.reported ? "plus_pi.txt" : "minus_pi.txt", false);
+        Test_block b;
+        Gco_face *parent = create_face(GCO_CREATE_FACE, 0, 0, 1, 4, 1);
+        parent->nedges[0] = 4;
+        const double h[5][2] = {{0, 0}, {0, 0.1}, {0.1, 0.1}, {0.1, 0}, {0, 0}};
+        for (int k = 0; k < 4; ++k) parent->edgecurve[k] = uv_line(h[k][0], h[k][1], h[k + 1][0], h[k + 1][1]);
+        Gco_face *f = create_face(GCO_CREATE_FACE, 0, 0, 1, 3, 1);
+        f->nedges[0] = 3;
+        f->edgecurve[0] = uv_line(1, 0, -1, c.dv);
+        f->edgecurve[1] = uv_line(-1, c.dv, 0, 2);
+        f->edgecurve[2] = uv_line(0, 2, 1, 0);
+        const int ids[1] = {b.add(GCO_FACE, f)}, face_sides[1] = {1}, sides[4] = {1, 1, 1, 1};
+        const int codes[8] = {-3, -1, -0, -2, -1, -3, -2, -0};
+        int used[4] = {0, 0, 0, 0};
+        EXPECT_EQ(assemble_internal_domain(&b.block, ids, face_sides, 1, parent, sides, used, 4, 0, codes), 0);
+        free_face(&parent);
+        EXPECT_NE(progress_text().find("In assemble_internal_domain\n"), std::string::npos);
+        EXPECT_EQ(progress_text().find("Found angle close to pi\n") != std::string::npos, c.reported);
+    }
+}
+
 TEST_F(FaceSplit, BadInputFailsWithTheModelUnchanged)
 {
     Test_block b;
@@ -766,6 +799,119 @@ TEST_F(FaceSplit, SplitsAtJointsAndWithoutEdgesUseNoIds)
     EXPECT_EQ(f->nedges[0], 6);
 }
 
+TEST_F(FaceSplit, JointMovedInAOneSlotLoopKeepsItClosedOrOpenAsItWas)
+{
+    // A loop of one closed edge (a square from (0.2, 0.2) on knots 0 .. 4)
+    // crossed 2e-6 from its joint: the crossing is absorbed, and both ends
+    // of the only uv curve must move, as it is its own neighbour.
+    struct Case {
+        const char *what;
+        double t;
+        int direction;
+        double u, v;   // the crossing, on the line
+    } cases[] = {
+        {"after the joint", 2e-6, 1, 0.2 + 1.2e-6, 0.2},
+        {"before the joint", 4.0 - 2e-6, 2, 0.2, 0.2 + 1.2e-6},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Test_block b;
+        const double O[3] = {0, 0, 0}, X[3] = {1, 0, 0}, Y[3] = {0, 1, 0};
+        const int surface = add_bilinear_psurface(b, O, X, Y);
+        const std::vector<double> xyz = {0.2, 0.2, 0, 0.8, 0.2, 0, 0.8, 0.8, 0, 0.2, 0.8, 0, 0.2, 0.2, 0};
+        const int curve = add_pcurve_curve(b, 1, xyz, {0, 1, 2, 3, 4});
+        const int v = add_vertex(b, xyz.data());
+        const int face = add_face(b, surface, {{{add_edge(b, curve, v, v), 1}}});
+        at<Gco_face>(b, face)->edgecurve[0] = copy_pcurve(reinterpret_cast<Gco_pcurve **>(&b.data()[curve].entity));
+        int next = b.block.num_ents;
+        const int n = next;
+        double t = c.t;
+        ASSERT_EQ(split_face_edge_at_params(&b.block, face, &next, 1, &t, 0, 0, c.direction,
+                                            c.direction == 1 ? c.u : c.v),
+                  0);
+        EXPECT_EQ(next, n);
+        const Gco_face *f = at<Gco_face>(b, face);
+        ASSERT_EQ(f->nedges[0], 1);
+        double p[2], q[2];
+        uv_point(f->edgecurve[0], 0, p);
+        uv_point(f->edgecurve[0], -1, q);
+        EXPECT_DOUBLE_EQ(p[0], c.u);
+        EXPECT_DOUBLE_EQ(p[1], c.v);
+        EXPECT_DOUBLE_EQ(q[0], c.u);
+        EXPECT_DOUBLE_EQ(q[1], c.v);
+    }
+
+    // A vertex loop whose uv curve is the open pole line u = 0 from v = 1
+    // down to 0: only its end moves onto a crossing 5e-7 from it.
+    Test_block b;
+    const double O[3] = {0, 0, 0}, X[3] = {1, 0, 0}, Y[3] = {0, 1, 0};
+    const int surface = add_bilinear_psurface(b, O, X, Y);
+    const int pole = add_vertex(b, O);
+    const int face = add_face(b, surface, {{{-pole, 1}}});
+    at<Gco_face>(b, face)->edgecurve[0] = uv_line(0, 1, 0, 0);
+    int next = b.block.num_ents;
+    double t = 1.0 - 5e-7;
+    ASSERT_EQ(split_face_edge_at_params(&b.block, face, &next, 1, &t, 0, 0, 2, 5e-7), 0);
+    const Gco_face *f = at<Gco_face>(b, face);
+    ASSERT_EQ(f->nedges[0], 1);
+    double p[2], q[2];
+    uv_point(f->edgecurve[0], 0, p);
+    uv_point(f->edgecurve[0], -1, q);
+    EXPECT_DOUBLE_EQ(p[1], 1.0);
+    EXPECT_DOUBLE_EQ(q[1], 5e-7);
+}
+
+TEST_F(FaceSplit, SeamEdgeIsSplitInBothItsSlotsAndTheSecondPairInThePeriod)
+{
+    // A band of a cylinder psurface (u the circle over 0 .. 4, v the height
+    // 0 .. 1): the bottom circle, the seam up at u = 4, the top circle back,
+    // the seam down, its uv curve placed a period low at u = -4. The line
+    // v = 0.5 crosses the seam once; both uses are cut at the one new vertex.
+    Test_block b;
+    const int surface = b.add(GCO_PSURFACE, make_cylinder_psurface(1.0, 2.0));
+    const double O[3] = {0, 0, 0}, p0[3] = {1, 0, 0}, p1[3] = {1, 0, 2}, X[3] = {1, 0, 0}, Y[3] = {0, 1, 0};
+    const double top_centre[3] = {0, 0, 2}, two_pi = 8.0 * std::atan(1.0);
+    const int v0 = add_vertex(b, p0), v1 = add_vertex(b, p1);
+    const int bottom = add_edge(b, add_arc_curve(b, O, X, Y, 1.0, 0.0, two_pi), v0, v0);
+    const int top = add_edge(b, add_arc_curve(b, top_centre, X, Y, 1.0, 0.0, two_pi), v1, v1);
+    const int seam = add_edge(b, add_line_curve(b, p0, p1), v0, v1);
+    const int face = add_face(b, surface, {{{bottom, 1}, {seam, 1}, {top, -1}, {seam, -1}}});
+    Gco_face *f = at<Gco_face>(b, face);
+    f->edgecurve[0] = uv_line(0, 0, 4, 0);
+    f->edgecurve[1] = uv_line(4, 0, 4, 1);
+    f->edgecurve[2] = uv_line(4, 1, 0, 1);
+    f->edgecurve[3] = uv_line(-4, 1, -4, 0);
+    int next = b.block.num_ents;
+    const int n = next;
+    double t = 0.5;
+    ASSERT_EQ(split_face_edge_at_params(&b.block, face, &next, 1, &t, 0, 1, 2, 0.5), 0);
+    EXPECT_EQ(next, n + 3);
+    f = at<Gco_face>(b, face);
+    ASSERT_EQ(f->nedges[0], 6);
+    // Up: the old edge, then the new one; down (reversed): the new one first.
+    const int edges[6] = {bottom, seam, n, top, n, seam};
+    for (int s = 0; s < 6; ++s) EXPECT_EQ(f->edgeptr[s], edges[s]) << s;
+    const double *V = at<Gco_vertex>(b, n + 1)->org;
+    EXPECT_NEAR(V[0], 1.0, 1e-9);
+    EXPECT_NEAR(V[1], 0.0, 1e-9);
+    EXPECT_NEAR(V[2], 1.0, 1e-9);
+    const Gco_edge *e = at<Gco_edge>(b, n);
+    EXPECT_EQ(e->nface, 2);
+    EXPECT_EQ(e->faceid[0], face);
+    EXPECT_EQ(e->faceid[1], face);
+    // The second pair moved up into the period, joined at the new vertex.
+    const double ends[2][4] = {{0, 1, 0, 0.5}, {0, 0.5, 0, 0}};
+    for (int k = 0; k < 2; ++k) {
+        double p[2], q[2];
+        uv_point(f->edgecurve[4 + k], 0, p);
+        uv_point(f->edgecurve[4 + k], -1, q);
+        EXPECT_NEAR(p[0], ends[k][0], 1e-9) << k;
+        EXPECT_NEAR(p[1], ends[k][1], 1e-9) << k;
+        EXPECT_NEAR(q[0], ends[k][2], 1e-9) << k;
+        EXPECT_NEAR(q[1], ends[k][3], 1e-9) << k;
+    }
+}
+
 TEST_F(FaceSplit, FailedEdgeSplitLeavesTheModelAsItWas)
 {
     Test_block b;
@@ -826,13 +972,17 @@ TEST_F(FaceSplit, FilterKeepsRealCrossingsAndDropsStretchesAlongTheLine)
     struct Case {
         const char *what;
         std::vector<double> uv;      // polyline points (u, v)
-        std::vector<double> params;  // crossings with u = 0.5
+        std::vector<double> params;  // crossings with u = 0.5 (v = 0.5 for direction 2)
         std::vector<double> kept;
+        int direction = 1;
     } cases[] = {
         {"two real crossings", {0.2, 0.2, 0.8, 0.4, 0.2, 0.6}, {0.5, 1.5}, {0.5, 1.5}},
         {"along the line, leaving to the side it came from", {0.2, 0.2, 0.5, 0.4, 0.5, 0.6, 0.2, 0.8}, {1, 2}, {1}},
         {"along the line, coming from the high side", {0.8, 0.2, 0.5, 0.4, 0.5, 0.6, 0.8, 0.8}, {1, 2}, {1, 2}},
         {"starting on the line", {0.5, 0.2, 0.5, 0.4, 0.8, 0.6}, {0.5, 1}, {0.5}},
+        // On a constant-v line the travel along it keeps the crossing for the other sense.
+        {"v line, from below, along it towards high u", {0.2, 0.2, 0.4, 0.5, 0.6, 0.5, 0.8, 0.2}, {1, 2}, {1, 2}, 2},
+        {"v line, from below, along it towards low u", {0.8, 0.2, 0.6, 0.5, 0.4, 0.5, 0.2, 0.2}, {1, 2}, {1}, 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -840,7 +990,7 @@ TEST_F(FaceSplit, FilterKeepsRealCrossingsAndDropsStretchesAlongTheLine)
         const int face = polyline_face(b, c.uv, nullptr);
         std::vector<double> p = c.params;
         int count = static_cast<int>(p.size());
-        ASSERT_EQ(filter_iso_split_params(&b.block, face, 0, 1, 0.5, 2e-5, &count, p.data()), 0);
+        ASSERT_EQ(filter_iso_split_params(&b.block, face, 0, c.direction, 0.5, 2e-5, &count, p.data()), 0);
         p.resize(static_cast<size_t>(count));
         EXPECT_EQ(p, c.kept);
     }

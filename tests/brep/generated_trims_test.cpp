@@ -364,6 +364,7 @@ TEST(AnalyticRevolution, ConeGeneratorLengthAndApex)
         {20.0, -0.5, 5.0},                         // the apex lies 41.7 away
         {2.0, -1.5, 2.0 / std::sin(1.5)},          // 2.005: cut at the apex
         {3.0, 0.3, 5.0},                           // widening
+        {-2.0, -0.5, 2.0 / std::sin(0.5)},         // 4.17 down to the apex below the centre
     };
     const double C[3] = {1, 2, 3}, A[3] = {0, 0, 1};
     for (const Case &c : cases) {
@@ -378,8 +379,11 @@ TEST(AnalyticRevolution, ConeGeneratorLengthAndApex)
         sample_srevolution(sr, [&](const double *p) {
             double h, rho;
             axial(p, C, A, &h, &rho);
-            EXPECT_NEAR(rho, c.radius + h * std::tan(c.angle), 1e-9);
+            EXPECT_NEAR(rho, std::fabs(c.radius + h * std::tan(c.angle)), 1e-9);
         });
+        // From the reference circle, the axis from the centre.
+        expect_point(first_points(sr->generator), C[0] + c.radius, C[1], C[2]);
+        expect_point(sr->axis->sections[0].points + 3, C[0] + A[0], C[1] + A[1], C[2] + A[2]);
         free_srevolution(&sr);
     }
 
