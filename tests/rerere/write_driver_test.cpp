@@ -124,17 +124,25 @@ TEST_F(Write_driver, ModelWithoutWritableEntitiesGivesResultTwo)
     EXPECT_EQ(write(), RERERE_NOTHING_WRITTEN);
     EXPECT_EQ(count_in_progress("  Failure to write any entities to RERERE file\n"), 1);
     EXPECT_EQ(count_in_progress("Too many errors"), 0);
-    // No entity failed; each kind that has no place in the database is
-    // named once, in the entity listing's order.
+    // Kinds that have no place in the database are passed over without a
+    // message: the read listing has already counted them.
     EXPECT_EQ(count_in_progress("Error: gco id"), 0);
-    EXPECT_EQ(count_in_progress("read but not written"), 3);
+    EXPECT_EQ(count_in_progress("Warning"), 0);
+    EXPECT_EQ(rerere_warning_flag, 0);
+    // The empty database is not put in place, but the table of what was
+    // written still follows the save, and the reason for the missing file
+    // comes before the result box.
+    EXPECT_FALSE(std::filesystem::exists(output_path()));
     const std::string p = progress();
-    const size_t views = p.find("Warning: Views 1 read but not written to RERERE file\n");
-    const size_t texts = p.find("Warning: Texts 1 read but not written to RERERE file\n");
-    const size_t symbols = p.find("Warning: Symbols 1 read but not written to RERERE file\n");
-    ASSERT_NE(symbols, std::string::npos) << p;
-    EXPECT_LT(views, texts) << p;
-    EXPECT_LT(texts, symbols) << p;
+    const size_t report = p.find("  List of RERERE entities written:-\n");
+    const size_t none = p.find("  No entities written\n");
+    const size_t reason = p.find("Error: no entity written to RERERE file " + output_path() + ", no file saved\n");
+    const size_t box = p.find("No data written to RERERE file");
+    ASSERT_NE(report, std::string::npos) << p;
+    ASSERT_NE(box, std::string::npos) << p;
+    EXPECT_LT(report, none) << p;
+    EXPECT_LT(none, reason) << p;
+    EXPECT_LT(reason, box) << p;
 }
 
 TEST_F(Write_driver, PlaneWithoutPlaneConversionIsPassedOverSilently)
@@ -144,6 +152,7 @@ TEST_F(Write_driver, PlaneWithoutPlaneConversionIsPassedOverSilently)
     add_point(model, 0, 0, 0);
     EXPECT_EQ(write(), RERERE_WRITTEN);
     EXPECT_EQ(count_in_progress("gco id " + std::to_string(plane) + " "), 0);
+    EXPECT_EQ(count_in_progress("Warning"), 0);
     EXPECT_EQ(rerere_error_count, 0);
 }
 
