@@ -491,7 +491,9 @@ int find_corner_knots(const Gco_pcurve *pc, int curve_id, std::vector<double> &c
     if (nd == 0) return -4;
     if (nd == 2) {
         trace_split("   3D edge %d has only one seg. No need to split.\n", curve_id);
-    } else {
+    } else if (nd > 3) {
+        // Two segments have a single interior knot: "throughout" would say
+        // nothing of it.
         bool throughout = true;
         for (int d = 1; d < nd - 1; ++d)
             if (mults[d] != p) throughout = false;
