@@ -79,7 +79,7 @@ void set_layer(const DbasisRelPtr &entity, int layer, const char *warning)
 {
     DbasisErrorDescription err;
     if (!DbasisM::set_entity_layer_number(&err, entity, layer, true))
-        print_progress_warn(warning, DbasisEntity::cast(entity).get_id());
+        print_rerere_warning(warning, DbasisEntity::cast(entity).get_id());
 }
 
 }  // namespace

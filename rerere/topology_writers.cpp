@@ -297,7 +297,8 @@ int write_rerere_brep_solid(DbasisEntry entry, int brep_id, Gco_data *gco_data, 
     }
     const bool invalid = gco_data[brep_id].he_id < 0;
     const bool break_breps = translator_options.break_breps != 0;
-    if (invalid && !break_breps) print_progress_warn("Warning: Solid is invalid. Valid Faces will be written seperately\n");
+    if (invalid && !break_breps)
+        print_rerere_warning("Warning: Solid is invalid. Valid Faces will be written seperately\n");
 
     if (invalid || break_breps) {
         write_valid_faces(entry, brep, 0, brep->nshells - 1, gco_data, id_map, num_ents);
@@ -333,8 +334,9 @@ int write_rerere_brep_solid(DbasisEntry entry, int brep_id, Gco_data *gco_data, 
             gco_data[brep_id].he_id = -1;
             DbasisMTransaction::end_transaction(db, 0, true, 0);
             // Only this shell falls back to its valid faces: the shells
-            // already written stay, the later ones are still written as shells.
-            print_progress_warn("Warning: Solid is invalid. Valid Faces will be written seperately\n");
+            // already written stay, the later ones are still written as
+            // shells, so that no face reaches the database twice.
+            print_rerere_warning("Warning: Solid is invalid. Valid Faces will be written seperately\n");
             write_valid_faces(entry, brep, s, s, gco_data, id_map, num_ents);
         }
         if (brep->nshells > 1) {

@@ -168,6 +168,22 @@ TEST_F(Write_driver, FailedEntitiesGiveResultMinusThreeAndNamedFailures)
     EXPECT_NE(progress().find("RERERE file output with errors found"), std::string::npos);
 }
 
+TEST_F(Write_driver, AWarningOfAnyWriterEndsTheWriteWithTheWarningLine)
+{
+    // A mirrored axis system is a warning that also fails its entity.
+    add_point(model, 0, 0, 0);
+    const double mirror[9] = {-1, 0, 0, 0, 1, 0, 0, 0, 1};
+    model.add(GCO_ESPACE, create_espace(1800, "MIRROR", 0.0, 0.0, 0.0, 1.0, 1.0, 1.0, mirror));
+    EXPECT_EQ(write(), RERERE_WRITTEN_WITH_ERRORS);
+    const std::string p = progress();
+    const size_t errors = p.find("  RERERE write errors during part conversion\n");
+    const size_t warnings = p.find("  RERERE write warnings during part conversion\n");
+    ASSERT_NE(errors, std::string::npos) << p;
+    ASSERT_NE(warnings, std::string::npos) << p;
+    EXPECT_LT(errors, warnings);
+    EXPECT_EQ(count_in_progress("  RERERE write warnings during part conversion\n"), 1);
+}
+
 TEST_F(Write_driver, MaxNerrStopsBothPassesAtTheSecondFailure)
 {
     translator_options.max_nerr = 1;
