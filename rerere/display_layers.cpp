@@ -42,6 +42,9 @@ void create_display(const Attribute &attribute, const DbasisEntry &entry, const 
 {
     Record record;
     IcDaGaDbasisMap::map_attribute(attribute, record);
+    // The entity stands without its display parameters, so this error
+    // neither fails it nor raises the error flag: a raised flag would end
+    // the write as one with failed entities.
     if (create(entry, nullptr, entity, record).is_null())
         print_progress_error("Error: Failed to %s gco_id %d\n", creator, gco_id);
 }

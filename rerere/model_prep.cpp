@@ -196,6 +196,7 @@ Step split_solid_edges(GCO_block_struct *block, const Solid_ids &solids, int *er
     return for_each_solid_face(block, solids, [&](int s, int f, Gco_face *) {
         int split = 0;
         int result = split_face_pcurve_edges(block, f, &split);
+        // Exhausted memory ends the preparation; it is not one more failed face.
         if (result == -4 || result == -5) return no_memory();
         if (result != 0) {
             if (count_failure(block, errors, f,

@@ -231,6 +231,8 @@ int write_rerere_shell(DbasisEntry entry, int brep_id, int shell_index, Gco_data
     IcArray<DbasisRelPtr> faces;
     DbasisShell::cast(created).get_faces(faces);
     if (faces.get_size() != n) {
+        // The error flag is not raised here: the solid writer raises it for
+        // every shell that fails.
         print_progress_error("Unable to set layers of constituent entities of Shell %d\n", *written_id);
         if (name) print_progress_error("Shell name %s\n", name.get());
         return -1;
@@ -272,7 +274,8 @@ void write_valid_faces(const DbasisEntry &entry, const Gco_brep *brep, int first
             int written_id = -1;
             const int result = write_rerere_face(entry, face_id, gco_data, num_ents, id_map, &written_id);
             if (result != 0) {
-                // The face writer has counted the failed face already.
+                // The face writer has counted the failed face already; a
+                // second count here would make one face two failures.
                 print_progress_error("Error writing face gco id %d\n", face_id);
                 flush_progress_file();
                 rerere_error_flag = 1;
