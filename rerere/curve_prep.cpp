@@ -237,8 +237,7 @@ int check_comp_crv_members(Gco_data *gco_data, int gco_id, int num_ents)
         double gap;
         vec3_distance(previous + 3, current, &gap);
         if (gap > tol) {
-            print_progress_warn("Warning: Members of Comp_crv gco id %d do not join to tolerance %f\n", gco_id, tol);
-            rerere_warning_flag = 1;
+            print_rerere_warning("Warning: Members of Comp_crv gco id %d do not join to tolerance %f\n", gco_id, tol);
             joined = false;
             break;
         }
@@ -247,10 +246,8 @@ int check_comp_crv_members(Gco_data *gco_data, int gco_id, int num_ents)
     if (joined && comp->closed) {
         double gap;
         vec3_distance(previous + 3, first, &gap);
-        if (gap > tol) {
-            print_progress_warn("Warning: Comp_crv gco id %d not closed to within tolerance %f\n", gco_id, tol);
-            rerere_warning_flag = 1;
-        }
+        if (gap > tol)
+            print_rerere_warning("Warning: Comp_crv gco id %d not closed to within tolerance %f\n", gco_id, tol);
     }
     return 0;
 }

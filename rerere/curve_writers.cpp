@@ -21,7 +21,9 @@ int record_type(Gco_data *gco_data, int gco_id)
     return gco_data[gco_id].header->entity_type;
 }
 
-// Room for n polygon points of three doubles; null after the message.
+// Room for n polygon points of three doubles; null after the message. The
+// string and curve writers leave the error flag to their caller, which sets
+// it for every entity that was not written; the cst writer sets it itself.
 double *new_polygon_points(int n)
 {
     double *points = static_cast<double *>(std::malloc(sizeof(double) * 3 * static_cast<size_t>(n > 0 ? n : 1)));

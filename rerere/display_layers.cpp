@@ -42,6 +42,9 @@ void create_display(const Attribute &attribute, const DbasisEntry &entry, const 
 {
     Record record;
     IcDaGaDbasisMap::map_attribute(attribute, record);
+    // The entity stands without its display parameters, so this error
+    // neither fails it nor raises the error flag: a raised flag would end
+    // the write as one with failed entities.
     if (create(entry, nullptr, entity, record).is_null())
         print_progress_error("Error: Failed to %s gco_id %d\n", creator, gco_id);
 }
@@ -79,7 +82,7 @@ void set_layer(const DbasisRelPtr &entity, int layer, const char *warning)
 {
     DbasisErrorDescription err;
     if (!DbasisM::set_entity_layer_number(&err, entity, layer, true))
-        print_progress_warn(warning, DbasisEntity::cast(entity).get_id());
+        print_rerere_warning(warning, DbasisEntity::cast(entity).get_id());
 }
 
 }  // namespace

@@ -196,6 +196,7 @@ Step split_solid_edges(GCO_block_struct *block, const Solid_ids &solids, int *er
     return for_each_solid_face(block, solids, [&](int s, int f, Gco_face *) {
         int split = 0;
         int result = split_face_pcurve_edges(block, f, &split);
+        // Exhausted memory ends the preparation; it is not one more failed face.
         if (result == -4 || result == -5) return no_memory();
         if (result != 0) {
             if (count_failure(block, errors, f,
@@ -491,7 +492,9 @@ int find_corner_knots(const Gco_pcurve *pc, int curve_id, std::vector<double> &c
     if (nd == 0) return -4;
     if (nd == 2) {
         trace_split("   3D edge %d has only one seg. No need to split.\n", curve_id);
-    } else {
+    } else if (nd > 3) {
+        // Two segments have a single interior knot: "throughout" would say
+        // nothing of it.
         bool throughout = true;
         for (int d = 1; d < nd - 1; ++d)
             if (mults[d] != p) throughout = false;

@@ -140,10 +140,8 @@ void write_rerere_name(const DbasisEntity &entity, Gco_data *gco_data, int gco_i
     if (*tag) {
         DbasisErrorDescription err;
         DbasisM::change_name(&err, entity, tag, true);
-        if (err.is_error()) {
-            print_progress_warn("Warning: %s for gco id %d whilst writing name\n", err.get_message(), gco_id);
-            rerere_warning_flag = 1;
-        }
+        if (err.is_error())
+            print_rerere_warning("Warning: %s for gco id %d whilst writing name\n", err.get_message(), gco_id);
     }
     std::free(long_tag);
 }
@@ -255,9 +253,8 @@ void write_export_attribute(const DbasisEntity &entity, Gco_data *gco_data, int 
     if (n > static_cast<size_t>(RERERE_EXPORT_TEXT_MAX)) {
         // The database takes at most this many characters; a longer text is
         // cut, not written past the end of the name.
-        print_progress_warn("Warning: Export text of gco id %d cut to %d characters\n", gco_id,
-                            RERERE_EXPORT_TEXT_MAX);
-        rerere_warning_flag = 1;
+        print_rerere_warning("Warning: Export text of gco id %d cut to %d characters\n", gco_id,
+                             RERERE_EXPORT_TEXT_MAX);
         text[RERERE_EXPORT_TEXT_MAX] = '\0';
         strip_trailing_blanks(text);
         n = std::strlen(text);
@@ -272,10 +269,8 @@ void write_export_attribute(const DbasisEntity &entity, Gco_data *gco_data, int 
 
     DbasisErrorDescription err;
     DbasisMAttrib::create_export_attrib(DbasisAttribEntry(entity), &err, wide);
-    if (err.is_error()) {
-        print_progress_warn("Warning: %s for gco id %d whilst creating Export Attr\n", err.get_message(), gco_id);
-        rerere_warning_flag = 1;
-    }
+    if (err.is_error())
+        print_rerere_warning("Warning: %s for gco id %d whilst creating Export Attr\n", err.get_message(), gco_id);
 }
 
 void write_double_attribute(const DbasisEntity &entity, double value, int identifier, int dormant)
@@ -283,8 +278,7 @@ void write_double_attribute(const DbasisEntity &entity, double value, int identi
     DbasisErrorDescription err;
     DbasisRelPtr attribute = DbasisMAttrib::create_double_attrib(DbasisAttribEntry(entity), &err, value, identifier);
     if (err.is_error()) {
-        print_progress_warn("Warning: %s whilst creating Double Attr\n", err.get_message());
-        rerere_warning_flag = 1;
+        print_rerere_warning("Warning: %s whilst creating Double Attr\n", err.get_message());
         return;
     }
     if (dormant) DbasisM::set_entity_dormant(&err, attribute, true);

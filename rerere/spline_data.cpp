@@ -206,8 +206,9 @@ int get_edge_curve_range(Gco_data *gco_data, int curve_id, double range[2])
             if (std::fabs(pc->extents[1] - kn) <= tol || pc->extents[1] > kn) pc->extents[1] = kn;
         }
         // The range is read from the curve as its definition data will hold
-        // it, so that a single-span curve rescaled to 0 .. 1 as a Bezier gets
-        // 0 .. 1 and not its old knot range, and a trimmed one its extents.
+        // it, after the trim and the Bezier rescale: the trim starts the knots
+        // at 0 and a single span is rescaled to 0 .. 1, so the extents or the
+        // old knot range would lie outside the curve that is written.
         if (prepare_pcurve_for_definition(&pc) != 0) {
             gco_data[curve_id].entity = pc;
             return -1;

@@ -122,7 +122,8 @@ int write_rerere_axis(DbasisEntry entry, int gco_id, Gco_data *gco_data, int *wr
     double determinant = 0.0;
     mat3_determinant(espace->mapping, &determinant);
     if (determinant <= 0.0) {
-        print_progress_warn("Warning: Axis gco %d ignored as it is mirrored\n", gco_id);
+        // A warning that still fails the entity: it raises both flags.
+        print_rerere_warning("Warning: Axis gco %d ignored as it is mirrored\n", gco_id);
         count_rerere_failed(DBASIS_WORK_PLANE);
         return -1;
     }
@@ -198,8 +199,8 @@ int write_rerere_fsol(DbasisEntry entry, int gco_id, Gco_data *gco_data, int *wr
     }
     for (int &corner : face3s) ++corner;
     if (refused > 0)
-        print_progress_warn("Warning: %d facets of fsol gco id %d could not be cut into triangles; left out\n", refused,
-                            gco_id);
+        print_rerere_warning("Warning: %d facets of fsol gco id %d could not be cut into triangles; left out\n",
+                             refused, gco_id);
     data.add_face3s(face3s.data(), static_cast<int>(face3s.size() / 3));
 
     DbasisEntity entity = DbasisEntity::cast(created);

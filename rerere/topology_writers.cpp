@@ -231,6 +231,8 @@ int write_rerere_shell(DbasisEntry entry, int brep_id, int shell_index, Gco_data
     IcArray<DbasisRelPtr> faces;
     DbasisShell::cast(created).get_faces(faces);
     if (faces.get_size() != n) {
+        // The error flag is not raised here: the solid writer raises it for
+        // every shell that fails.
         print_progress_error("Unable to set layers of constituent entities of Shell %d\n", *written_id);
         if (name) print_progress_error("Shell name %s\n", name.get());
         return -1;
@@ -272,7 +274,8 @@ void write_valid_faces(const DbasisEntry &entry, const Gco_brep *brep, int first
             int written_id = -1;
             const int result = write_rerere_face(entry, face_id, gco_data, num_ents, id_map, &written_id);
             if (result != 0) {
-                // The face writer has counted the failed face already.
+                // The face writer has counted the failed face already; a
+                // second count here would make one face two failures.
                 print_progress_error("Error writing face gco id %d\n", face_id);
                 flush_progress_file();
                 rerere_error_flag = 1;
@@ -297,7 +300,8 @@ int write_rerere_brep_solid(DbasisEntry entry, int brep_id, Gco_data *gco_data, 
     }
     const bool invalid = gco_data[brep_id].he_id < 0;
     const bool break_breps = translator_options.break_breps != 0;
-    if (invalid && !break_breps) print_progress_warn("Warning: Solid is invalid. Valid Faces will be written seperately\n");
+    if (invalid && !break_breps)
+        print_rerere_warning("Warning: Solid is invalid. Valid Faces will be written seperately\n");
 
     if (invalid || break_breps) {
         write_valid_faces(entry, brep, 0, brep->nshells - 1, gco_data, id_map, num_ents);
@@ -333,8 +337,9 @@ int write_rerere_brep_solid(DbasisEntry entry, int brep_id, Gco_data *gco_data, 
             gco_data[brep_id].he_id = -1;
             DbasisMTransaction::end_transaction(db, 0, true, 0);
             // Only this shell falls back to its valid faces: the shells
-            // already written stay, the later ones are still written as shells.
-            print_progress_warn("Warning: Solid is invalid. Valid Faces will be written seperately\n");
+            // already written stay, the later ones are still written as
+            // shells, so that no face reaches the database twice.
+            print_rerere_warning("Warning: Solid is invalid. Valid Faces will be written seperately\n");
             write_valid_faces(entry, brep, s, s, gco_data, id_map, num_ents);
         }
         if (brep->nshells > 1) {

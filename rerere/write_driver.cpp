@@ -10,11 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <vector>
 
 #include "rerere/driver.h"
 #include "rerere/writer.h"
-#include "reports/reports.h"
 #include "runtime/frame.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
@@ -129,43 +127,11 @@ int write_standalone_group(DbasisEntry &entry, int id, GCO_block_struct *block)
     return finish_rerere_write(db, id, "group", result, written_id, 1, 0, 1);
 }
 
-// Standalone entities of a kind the database has no writer for, per row of
-// the entity listing, in the listing's order.
-struct Unwritten_kind {
-    int row;
-    const char *label;
-    int count;
-};
-using Unwritten_kinds = std::vector<Unwritten_kind>;
-
-void note_unwritten(Unwritten_kinds *kinds, const Gco_data &r)
-{
-    const int type = r.header->entity_type;
-    // Solids go through the solids pass, which reports its own failures.
-    if (type == GCO_BSOLID || type == GCO_OPEN_SOLID) return;
-    int row = -1;
-    const char *label = gco_listing_label(r, &row);
-    if (!label) return;
-    auto at = kinds->begin();
-    while (at != kinds->end() && at->row < row) ++at;
-    if (at != kinds->end() && at->row == row)
-        at->count++;
-    else
-        kinds->insert(at, Unwritten_kind{row, label, 1});
-}
-
-// The entity listing says what was read and the RERERE table what was
-// written; a kind that was read but has no place in the database would
-// otherwise vanish between the two in silence.
-void report_unwritten(const Unwritten_kinds &kinds)
-{
-    for (const Unwritten_kind &kind : kinds)
-        print_progress_warn("Warning: %s %d read but not written to RERERE file\n", kind.label, kind.count);
-}
-
-// Every other standalone entity through the dispatch table. The number
-// written, or -1 when the write must end.
-int write_entity_pass(DbasisEntry &entry, GCO_block_struct *block, Unwritten_kinds *unwritten)
+// Every other standalone entity through the dispatch table. A kind the
+// database has no place for is passed over without a message: the read
+// listing has counted it, and the table of what was written shows it
+// missing. The number written, or -1 when the write must end.
+int write_entity_pass(DbasisEntry &entry, GCO_block_struct *block)
 {
     int written = 0;
     for (int id = 0; id < block->num_ents; ++id) {
@@ -180,10 +146,7 @@ int write_entity_pass(DbasisEntry &entry, GCO_block_struct *block, Unwritten_kin
             continue;
         }
         const Rerere_dispatch *writer = find_rerere_writer(type);
-        if (writer)
-            written += write_rerere_dispatched(entry, id, block->gco_data, writer, 1);
-        else
-            note_unwritten(unwritten, r);
+        if (writer) written += write_rerere_dispatched(entry, id, block->gco_data, writer, 1);
     }
     return written;
 }
@@ -274,8 +237,7 @@ int write_rerere(GCO_block_struct *block, const char *output_path)
     if (o.write_material != 0) write_materials(db, block);
 
     int written = write_solids_pass(entry, block);
-    Unwritten_kinds unwritten;
-    int entities = write_entity_pass(entry, block, &unwritten);
+    int entities = write_entity_pass(entry, block);
     if (entities < 0) return end_write(RERERE_WRITE_FAILED);
     written += entities;
 
@@ -294,17 +256,18 @@ int write_rerere(GCO_block_struct *block, const char *output_path)
         rerere_error_flag = 1;
         result = RERERE_NOT_SAVED;
     } else if (result == RERERE_NOTHING_WRITTEN) {
-        // A database holding nothing is no output: it is not put in place,
-        // so that a batch that looks for the output never counts the run
-        // as done. The kinds that have no place in it say why.
-        report_unwritten(unwritten);
+        // A database holding nothing is no output: the run fails, so it is
+        // not put in place, and a batch that looks for the output never
+        // counts the run as done. The table of what was written (failures
+        // included) is still information; the line says why the file the
+        // user named is missing.
+        print_rerere_entity_report();
         report_run_error("Error: no entity written to RERERE file %s, no file saved\n", output_path);
     } else {
         const int published = plat_publish_file(temporary.path, output_path);
         if (published == 0) {
             temporary.published = true;
             print_rerere_entity_report();
-            report_unwritten(unwritten);
         } else if (published == 1) {
             print_progress_error(RERERE_OUTPUT_TAKEN_LINE, output_path);
             rerere_error_flag = 1;

@@ -76,6 +76,9 @@ void reset_rerere_state(void);
 void count_rerere_written(int row);
 // Sets rerere_error_flag and counts one failed entity in the row.
 void count_rerere_failed(int row);
+// A warning of the writer: the line through the warning printer, and
+// rerere_warning_flag set, so that the write ends with its warning line.
+void print_rerere_warning(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // The common end of a creator call. When the call failed (an error in err
 // or no entity): "Error: %s\n" with the layer's message, the failure
 // counted in row, -1. Otherwise written_id takes the entity's identifier,

@@ -6,11 +6,14 @@
 #include "rerere/writer.h"
 #include "rerere/topology_writers.h"
 
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/platform.h"
 #include "runtime/progress.h"
+#include "runtime/progress_text.h"
 #include "runtime/run_state.h"
 
 Rerere_state rerere_state;
@@ -52,6 +55,20 @@ void count_rerere_failed(int row)
     rerere_error_flag = 1;
     if (row < 1 || row >= RERERE_STATS_ROWS) return;
     rerere_entity_stats[row][RERERE_FAILED]++;
+}
+
+// Every warning of the writer raises the flag, those that also fail their
+// entity (a mirrored axis system, an invalid solid's fallback) included:
+// the flag stands for "a warning was reported", and the end of the write
+// says so once whatever else it says.
+void print_rerere_warning(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const std::string line = format_progress_text_v(format, args);
+    va_end(args);
+    print_progress_warn("%s", line.c_str());
+    rerere_warning_flag = 1;
 }
 
 int finish_rerere_entity(const DbasisRelPtr &created, const DbasisErrorDescription &err, int row,

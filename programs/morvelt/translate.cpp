@@ -16,7 +16,9 @@
 
 namespace {
 
-// Results of write_rerere that mean the database is unusable.
+// Results of write_rerere after which no database stands at the output:
+// nothing written, not saved, or the write ended before it could write (-1).
+// None of them may end the run as a success.
 bool write_failed(int result)
 {
     return result == RERERE_NOTHING_WRITTEN || result == RERERE_NOT_SAVED || result == RERERE_WRITE_FAILED;

@@ -86,20 +86,18 @@ TEST(MorveltProgressText, InvalidUnitsAreReported)
     EXPECT_FALSE(contains(c.progress, second)) << c.progress;
 }
 
-// A kind that was read but has no place in the database is named with its
-// count after the table of what was written, in the listing's order; a model
-// written whole gets no such line.
-TEST(MorveltProgressText, KindsReadButNotWrittenAreWarned)
+// A kind that was read but has no place in the database is counted in the
+// read listing and passed over by the write without a message; the run is a
+// success.
+TEST(MorveltProgressText, KindsReadButNotWrittenAreListedAndPassedOver)
 {
     struct Case {
         const char *name;
         Cat_model_image model;
-        std::vector<std::string> warnings;
+        std::vector<std::string> listed;  // rows of the read listing, label and count
     };
     const Case cases[] = {
-        {"readme", cat_readme_model(0),
-         {"Warning: Primitives 7 read but not written to RERERE file\n",
-          "Warning: Texts 1 read but not written to RERERE file\n"}},
+        {"readme", cat_readme_model(0), {"  Primitives    7 ", "  Texts         1 "}},
         {"points_lines", cat_points_lines_model(4), {}},
     };
     for (const Case &c : cases) {
@@ -111,23 +109,18 @@ TEST(MorveltProgressText, KindsReadButNotWrittenAreWarned)
         Program_run run = run_program("morvelt", {"-i", input, "-o", dir.file("m.sea"), "-l", log}, dir);
         const std::string p = read_file(log);
         ASSERT_EQ(run.exit_code, 0) << p;
+        const size_t listing = p.find("  List of gco entities :-");
         const size_t table = p.find("List of RERERE entities written");
         const size_t footer = p.find("* RERERE file successfully created");
+        ASSERT_NE(listing, std::string::npos) << p;
         ASSERT_NE(table, std::string::npos) << p;
         ASSERT_NE(footer, std::string::npos) << p;
-        size_t after = table;
-        for (const std::string &w : c.warnings) {
-            const size_t at = p.find(w);
-            ASSERT_NE(at, std::string::npos) << w << p;
-            EXPECT_GT(at, after) << w << p;
-            after = at;
+        for (const std::string &row : c.listed) {
+            const size_t at = p.find(row, listing);
+            EXPECT_LT(at, table) << row << p;
         }
-        EXPECT_LT(after, footer) << p;
-        size_t lines = 0;
-        for (size_t at = p.find("read but not written"); at != std::string::npos;
-             at = p.find("read but not written", at + 1))
-            ++lines;
-        EXPECT_EQ(lines, c.warnings.size()) << p;
+        EXPECT_FALSE(contains(p, "read but not written")) << p;
+        EXPECT_FALSE(contains(p, "RERERE write warnings")) << p;
     }
 }
 

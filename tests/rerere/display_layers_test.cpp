@@ -166,6 +166,7 @@ TEST_F(Display_layers, ShellFaceTopologyOnTheFaceLayerGeometryOnItsOwn)
     EXPECT_EQ(set_rerere_layers(model.data(), gface, DbasisFace::cast(faces[0])), 0);
     DbasisMTransaction::end_transaction(db, 1, true, 0);
     EXPECT_EQ(progress().find("Unable to set layer"), std::string::npos) << progress();
+    EXPECT_EQ(rerere_warning_flag, 0);
 
     DbasisDatabase *loaded = save_and_reload();
     ASSERT_NE(loaded, nullptr);
@@ -208,4 +209,16 @@ TEST_F(Display_layers, LoneFaceEdgeGeometryTakesItsCurvesLayer)
     ASSERT_EQ(diredges.get_size(), 4);
     for (int k = 0; k < 4; ++k)
         EXPECT_EQ(DbasisEntity::cast(DbasisDirEdge::cast(diredges[k]).get_geometry_3d()).get_layer_number(), 50 + k);
+}
+
+TEST_F(Display_layers, RefusedLayersAreWarningsThatRaiseTheWarningFlag)
+{
+    // A face handle the database does not know: every layer is refused, the
+    // routine goes on and the write is to end with its warning line.
+    int gface = add_gco_square(model);
+    EXPECT_EQ(set_rerere_layers(model.data(), gface, DbasisFace()), 0);
+    EXPECT_GE(count_in_progress("Unable to set layer for "), 1) << progress();
+    EXPECT_EQ(count_in_progress("Error"), 0) << progress();
+    EXPECT_EQ(rerere_warning_flag, 1);
+    EXPECT_EQ(rerere_error_flag, 0);
 }

@@ -233,7 +233,53 @@ TEST_F(Model_prep, EdgesSplitOnlyAtCornersOfTheirPcurves)
         EXPECT_EQ(block.data()[piece].he_id, block.data()[curve].he_id);
     }
     EXPECT_EQ(count_in_progress("   3D edge 0 about to be split 1 times.\n"), 1);
-    EXPECT_EQ(count_in_progress("   3D edge 0 has DEG MULTS THROUGHOUT.\n"), 2);
+    // Two segments say nothing of their multiplicities.
+    EXPECT_EQ(count_in_progress("DEG MULTS"), 0);
+    EXPECT_EQ(count_in_progress("deg mults"), 0);
+}
+
+TEST_F(Model_prep, EdgeSplitTraceNamesMultiplicitiesOnlyBeyondTwoSegments)
+{
+    Scoped_env trace("ICEM_TSURF_INFO", "1");
+    reset_rerere_state();  // the environment is read at the start of a run
+    struct Case {
+        const char *name;
+        std::vector<double> knots;  // of a cubic with knots.size() - 2 control points
+        const char *line;           // the one trace line of the knot test, or null
+    };
+    const Case cases[] = {
+        {"one segment", {0, 0, 0, 1, 1, 1}, "   3D edge 0 has only one seg. No need to split.\n"},
+        {"two segments, full multiplicity", {0, 0, 0, 1, 1, 1, 2, 2, 2}, nullptr},
+        {"two segments, a simple knot", {0, 0, 0, 1, 2, 2, 2}, nullptr},
+        {"three segments, full multiplicity", {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3},
+         "   3D edge 0 has DEG MULTS THROUGHOUT.\n"},
+        {"three segments, simple knots", {0, 0, 0, 1, 2, 3, 3, 3},
+         "   3D edge 0 does NOT have deg mults throughout.\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // A straight curve: no knot is a corner, so the knot test's line is
+        // the only trace line of the call.
+        Test_block block;
+        std::vector<double> xyz;
+        for (size_t i = 0; i + 2 < c.knots.size(); ++i) xyz.insert(xyz.end(), {static_cast<double>(i), 0, 0});
+        const int curve = add_pcurve(block, 3, xyz, c.knots);
+        ASSERT_EQ(curve, 0);
+        const int faces[1] = {2};
+        const int vertices[2] = {-1, -1};
+        const int edge = block.add(GCO_EDGE, create_edge(GCO_CREATE_EDGE, curve, 1, faces, vertices));
+        ASSERT_EQ(block.add(GCO_FACE, make_face(0, -1, {{edge}})), faces[0]);
+
+        const int lines_before = count_in_progress("   3D edge 0 ");
+        const int line_before = c.line ? count_in_progress(c.line) : 0;
+        int slot = 0, split = 0;
+        EXPECT_EQ(split_trimmed_edge_pcurve(&block.block, faces[0], curve, &slot, &split), 0);
+        EXPECT_EQ(split, 0);
+        EXPECT_EQ(count_in_progress("   3D edge 0 ") - lines_before, c.line ? 1 : 0) << progress();
+        if (c.line) {
+            EXPECT_EQ(count_in_progress(c.line) - line_before, 1) << progress();
+        }
+    }
 }
 
 TEST_F(Model_prep, UncuttableCornerPieceIsACountedFailureLeavingTheCurveWhole)

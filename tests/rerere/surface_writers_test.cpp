@@ -78,6 +78,7 @@ TEST_F(Surface_writers, AxisSystems)
     EXPECT_NE(progress().find("Warning: Axis gco " + std::to_string(mirrored) + " ignored as it is mirrored\n"),
               std::string::npos);
     EXPECT_EQ(rerere_error_flag, 1);
+    EXPECT_EQ(rerere_warning_flag, 1);  // a warning, though it fails the entity
     EXPECT_EQ(rerere_entity_stats[DBASIS_WORK_PLANE][RERERE_STANDALONE], 1);
     EXPECT_EQ(rerere_entity_stats[DBASIS_WORK_PLANE][RERERE_FAILED], 1);
 
@@ -205,4 +206,30 @@ TEST_F(Surface_writers, FacetedSolidAsScanInMillimetres)
     std::sort(quad.begin(), quad.end());
     EXPECT_TRUE(quad == (std::vector<int>{2, 2, 3, 4, 4, 5}) || quad == (std::vector<int>{2, 3, 3, 4, 5, 5}))
         << ::testing::PrintToString(quad);
+}
+
+TEST_F(Surface_writers, FacetNamingAMissingPointIsLeftOutWithAWarning)
+{
+    Gco_fsol *fsol = create_fsol(GCO_CREATE_FSOL, 3, 2);
+    const double points[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    for (int i = 0; i < 3; ++i)
+        for (int c = 0; c < 3; ++c) fsol->points[i][c] = points[i][c];
+    set_facet(fsol, 0, {0, 1, 2});
+    set_facet(fsol, 1, {0, 1, 7});
+    int gco = model.add(GCO_FSOL, fsol);
+
+    int id = -1;
+    ASSERT_EQ(in_transaction([&] { return write_rerere_fsol(entry, gco, model.data(), &id); }), 0);
+    EXPECT_EQ(count_in_progress("Warning: 1 facets of fsol gco id " + std::to_string(gco) +
+                                " could not be cut into triangles; left out\n"),
+              1)
+        << progress();
+    EXPECT_EQ(rerere_warning_flag, 1);
+    EXPECT_EQ(rerere_error_flag, 0);  // the scan holds the rest
+    DbasisDatabase *loaded = save_and_reload();
+    ASSERT_NE(loaded, nullptr);
+    DbasisDataScan1 data = DbasisScan::cast(DbasisRelPtr(loaded, id)).get_scan1_implementation();
+    ASSERT_EQ(data.get_n_face3s(), 1);
+    const int *f = data.get_face3_ptr();
+    EXPECT_EQ(std::vector<int>(f, f + 3), (std::vector<int>{1, 2, 3}));
 }

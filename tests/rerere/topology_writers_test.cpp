@@ -287,12 +287,30 @@ TEST_F(Topology_writers, ShellWithAFaceOffPsurfaceFallsBackToTheOtherFaces)
     EXPECT_LT(a, b);
     EXPECT_LT(b, c);
     EXPECT_LT(c, d);
+    EXPECT_EQ(rerere_warning_flag, 1);
     EXPECT_EQ(count_in_progress("type face written as rerere id #"), 5);
     EXPECT_EQ(count_in_progress(line_of("gco id %d type face written", box.faces[2])), 0);
     expect_stats({{DBASIS_SHELL, 0, 0, 1}, {DBASIS_FACE, 5, 0, 1}, {DBASIS_EDGE, 0, 0, 0}});
 
     EXPECT_EQ(of_type(loaded, DBASIS_FACE).size(), 5u);
     EXPECT_TRUE(of_type(loaded, DBASIS_SHELL).empty());  // nothing of the failed shell stays
+}
+
+TEST_F(Topology_writers, InvalidSolidWithoutBreakBrepsIsWrittenAsItsValidFaces)
+{
+    translator_options.break_breps = 0;
+    Box box = build_box(model, 0.0, 10.0);
+    model.data()[box.solid].he_id = -1;
+    model.data()[box.faces[4]].he_id = -1;
+    DbasisDatabase *loaded = write_solid(box.solid);
+    ASSERT_NE(loaded, nullptr);
+
+    EXPECT_EQ(count_in_progress("Warning: Solid is invalid. Valid Faces will be written seperately\n"), 1);
+    EXPECT_EQ(rerere_warning_flag, 1);
+    EXPECT_EQ(count_in_progress("type face written as rerere id #"), 5);
+    EXPECT_EQ(count_in_progress(line_of("gco id %d type face written", box.faces[4])), 0);
+    expect_stats({{DBASIS_SHELL, 0, 0, 0}, {DBASIS_FACE, 5, 0, 0}});
+    EXPECT_EQ(of_type(loaded, DBASIS_FACE).size(), 5u);
 }
 
 TEST_F(Topology_writers, BoxWithVoidIsAGroupOfTwoUnnamedShells)

@@ -124,17 +124,25 @@ TEST_F(Write_driver, ModelWithoutWritableEntitiesGivesResultTwo)
     EXPECT_EQ(write(), RERERE_NOTHING_WRITTEN);
     EXPECT_EQ(count_in_progress("  Failure to write any entities to RERERE file\n"), 1);
     EXPECT_EQ(count_in_progress("Too many errors"), 0);
-    // No entity failed; each kind that has no place in the database is
-    // named once, in the entity listing's order.
+    // Kinds that have no place in the database are passed over without a
+    // message: the read listing has already counted them.
     EXPECT_EQ(count_in_progress("Error: gco id"), 0);
-    EXPECT_EQ(count_in_progress("read but not written"), 3);
+    EXPECT_EQ(count_in_progress("Warning"), 0);
+    EXPECT_EQ(rerere_warning_flag, 0);
+    // The empty database is not put in place, but the table of what was
+    // written still follows the save, and the reason for the missing file
+    // comes before the result box.
+    EXPECT_FALSE(std::filesystem::exists(output_path()));
     const std::string p = progress();
-    const size_t views = p.find("Warning: Views 1 read but not written to RERERE file\n");
-    const size_t texts = p.find("Warning: Texts 1 read but not written to RERERE file\n");
-    const size_t symbols = p.find("Warning: Symbols 1 read but not written to RERERE file\n");
-    ASSERT_NE(symbols, std::string::npos) << p;
-    EXPECT_LT(views, texts) << p;
-    EXPECT_LT(texts, symbols) << p;
+    const size_t report = p.find("  List of RERERE entities written:-\n");
+    const size_t none = p.find("  No entities written\n");
+    const size_t reason = p.find("Error: no entity written to RERERE file " + output_path() + ", no file saved\n");
+    const size_t box = p.find("No data written to RERERE file");
+    ASSERT_NE(report, std::string::npos) << p;
+    ASSERT_NE(box, std::string::npos) << p;
+    EXPECT_LT(report, none) << p;
+    EXPECT_LT(none, reason) << p;
+    EXPECT_LT(reason, box) << p;
 }
 
 TEST_F(Write_driver, PlaneWithoutPlaneConversionIsPassedOverSilently)
@@ -144,6 +152,7 @@ TEST_F(Write_driver, PlaneWithoutPlaneConversionIsPassedOverSilently)
     add_point(model, 0, 0, 0);
     EXPECT_EQ(write(), RERERE_WRITTEN);
     EXPECT_EQ(count_in_progress("gco id " + std::to_string(plane) + " "), 0);
+    EXPECT_EQ(count_in_progress("Warning"), 0);
     EXPECT_EQ(rerere_error_count, 0);
 }
 
@@ -157,6 +166,22 @@ TEST_F(Write_driver, FailedEntitiesGiveResultMinusThreeAndNamedFailures)
     EXPECT_EQ(count_in_progress("  Not all of part has been converted\n"), 1);
     EXPECT_EQ(count_in_progress("Too many errors"), 0);
     EXPECT_NE(progress().find("RERERE file output with errors found"), std::string::npos);
+}
+
+TEST_F(Write_driver, AWarningOfAnyWriterEndsTheWriteWithTheWarningLine)
+{
+    // A mirrored axis system is a warning that also fails its entity.
+    add_point(model, 0, 0, 0);
+    const double mirror[9] = {-1, 0, 0, 0, 1, 0, 0, 0, 1};
+    model.add(GCO_ESPACE, create_espace(1800, "MIRROR", 0.0, 0.0, 0.0, 1.0, 1.0, 1.0, mirror));
+    EXPECT_EQ(write(), RERERE_WRITTEN_WITH_ERRORS);
+    const std::string p = progress();
+    const size_t errors = p.find("  RERERE write errors during part conversion\n");
+    const size_t warnings = p.find("  RERERE write warnings during part conversion\n");
+    ASSERT_NE(errors, std::string::npos) << p;
+    ASSERT_NE(warnings, std::string::npos) << p;
+    EXPECT_LT(errors, warnings);
+    EXPECT_EQ(count_in_progress("  RERERE write warnings during part conversion\n"), 1);
 }
 
 TEST_F(Write_driver, MaxNerrStopsBothPassesAtTheSecondFailure)
