@@ -96,7 +96,7 @@ int convert(const char *input, const char *output, const char *command, const Ca
 
     if (r == 0 && list_bit) {
         print_catia5_time("HALF TIME", start_time);
-        list_gco_entities(block.gco_data, &block.num_ents);
+        list_gco_entities(&block);
     }
     print_write_leg_start("RERERE", "");
     *write_leg_open = true;

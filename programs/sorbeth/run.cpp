@@ -50,7 +50,7 @@ int convert(const char *input, const char *part_name, const char *command, const
     if (progress_file) std::fflush(progress_file);
     print_catia5_time("HALF TIME", start_time);
     print_read_leg_end();
-    if (gco_progress_globals.progress_xml) list_gco_entities(block.gco_data, &block.num_ents);
+    if (gco_progress_globals.progress_xml) list_gco_entities(&block);
     print_write_leg_start("Catia V5", v.build);
     *write_leg_open = true;
 
