@@ -155,7 +155,7 @@ int run(int argc, char **argv)
             break;
         }
         if ((code = check_catia5_versions(&v, 0)) != 0) break;
-        if ((code = expand_catia5_config_words(&w, "yv")) != 0) break;
+        if ((code = expand_catia5_config_words(&w, "yv", 0)) != 0) break;
         if (w.count <= 1) {
             print_usage(w.words[0], v.library);
             code = EXIT_NO_ARGUMENTS;
