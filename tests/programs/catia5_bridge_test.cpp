@@ -709,8 +709,8 @@ TEST(Catia5Options, ValueWordsOfCoreKeywordsAreWalkedOn)
 
 // haldrin's edge_tol without a value is -1: an option in the value's place
 // (one of the program's, or one that the library takes) is no value and is
-// not named; a word that is neither is named, and the tolerance keeps its
-// value.
+// not named; a word that is neither is named, and the tolerance is -1 as
+// well, not haldrin's default.
 TEST(Catia5Options, AnOptionInPlaceOfAToleranceIsNoValue)
 {
     catia5_read_args args;
@@ -724,7 +724,7 @@ TEST(Catia5Options, AnOptionInPlaceOfAToleranceIsNoValue)
     EXPECT_EQ(args.get_read_arg(188), 7);
     EXPECT_EQ(screen, "");
     EXPECT_EQ(c5_parse_haldrin({"haldrin", "-i", "d", "edge_tol", "abc", "write_names"}, args, &screen), 0);
-    EXPECT_EQ(translator_options.edge_tol, 0.00001);
+    EXPECT_EQ(translator_options.edge_tol, -1.0);
     EXPECT_EQ(screen, "Invalid EDGE_TOL value abc supplied\n");
 }
 
