@@ -607,8 +607,10 @@ void set_stroke_all_pmi(Word_list &, const Option_row &) { opt.stroke_pmi = opt.
 void set_smart_sketch(Word_list &, const Option_row &) { opt.smart_sketch = opt.smart = 1; }
 
 // no_ent_messages turns the entity messages off in every leg, the RERERE
-// writer's own switch included (it is not left on for the writer): a user
-// who asks for no entity lines gets none from the write either.
+// writer's own switch included: the word's own rule says so. The writer's
+// account of the switches it reads has both words leave it on, but that
+// only lists what the writer reads, and the word is the parser's; a user who
+// asks for no entity lines gets none from the write either.
 void set_ent_messages(Word_list &, const Option_row &row)
 {
     opt.ent_messages = prog.read_ents = prog.write_ents = row.value;
