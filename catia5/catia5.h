@@ -39,7 +39,8 @@ enum Catia5_options_result : int {
 // library's argument object as well. config_file: the address of the
 // configuration-file word on the command-line pass (set to the name used, or
 // null), null in the configuration pass. 0, CATIA5_OPTIONS_USAGE after the
-// usage, CATIA5_OPTIONS_CONFIG_FAILED after "Error: processing config file".
+// usage, CATIA5_OPTIONS_CONFIG_FAILED after "Error: processing config file"
+// (haldrin; sorbeth goes on with read_errors set).
 int parse_haldrin_options(int count, char **words, catia5_read_args *args, char *mask_file, const char **config_file,
                           const char *version);
 int parse_sorbeth_options(int count, char **words, catia5_write_args *args, char *mask_file, const char **config_file,
@@ -125,6 +126,7 @@ struct Catia5_words {
     char **words;
     int owned;
     std::string config_name;  // the configuration file the list holds, or ""
+    int config_unread = 0;    // the file named as word 2 could not be read
 };
 // Positions of the words after -i, -o, -s, -pn, -t and -l (0 when absent).
 struct Catia5_arguments {
@@ -143,9 +145,12 @@ void print_catia5_releases(const Catia5_versions &versions);
 // The program code: product prefix, the two system characters, the
 // library's two version characters.
 void set_catia5_program_code(const char *systems, const Catia5_versions &versions);
-// With "ks_cfile" as word 1 the list becomes the library's expansion; 0, or
-// 65 after "Error: processing config file %s" when the file cannot be read.
-int expand_catia5_config_words(Catia5_words *words, const char *key);
+// With "ks_cfile" as word 1 the list becomes the library's expansion. When
+// the file cannot be read, "Error: processing config file %s" goes to
+// standard error; with go_on the list loses "ks_cfile <path>" (the
+// expansion of a file without entries), config_unread is set and the line
+// is kept for the progress file, and the result is 0; otherwise it is 65.
+int expand_catia5_config_words(Catia5_words *words, const char *key, int go_on);
 void free_catia5_words(Catia5_words *words);
 // The fixed arguments from word 1 on; -l fills the progress path, and
 // progress_bar sets the progress-bar state and passes over the word after it.

@@ -298,7 +298,30 @@ void set_catia5_program_code(const char *systems, const Catia5_versions &v)
     decode_program_code(program_code);
 }
 
-int expand_catia5_config_words(Catia5_words *w, const char *key)
+// The list without the "ks_cfile <path>" of words 1 and 2, as the library
+// expands a file that has no entries; -1 when it cannot be made.
+static int drop_config_words(Catia5_words *w)
+{
+    const int dropped = w->count > 2 ? 2 : 1;
+    const int count = w->count - dropped;
+    char **words = static_cast<char **>(std::calloc(static_cast<size_t>(count) + 1, sizeof(char *)));
+    if (!words) return -1;
+    for (int k = 0; k < count; ++k) {
+        const char *word = w->words[k == 0 ? 0 : k + dropped];
+        if (!(words[k] = strdup(word ? word : ""))) {
+            for (int j = 0; j < k; ++j) std::free(words[j]);
+            std::free(words);
+            return -1;
+        }
+    }
+    free_catia5_words(w);
+    w->count = count;
+    w->words = words;
+    w->owned = 1;
+    return 0;
+}
+
+int expand_catia5_config_words(Catia5_words *w, const char *key, int go_on)
 {
     if (w->count < 2 || !w->words[1] || std::strcmp(w->words[1], "ks_cfile") != 0) return 0;
     char *named = w->count > 2 ? w->words[2] : nullptr;
@@ -306,12 +329,24 @@ int expand_catia5_config_words(Catia5_words *w, const char *key)
     int count = w->count;
     char **words = w->words;
     if (KSC_process_config_file(&path, key, 1, &count, &words, 1, nullptr) != 0) {
-        // The run ends rather than go on with the words as given: a run
-        // without the settings its user named would convert otherwise and
-        // still end as a success, a line on the screen its only sign. No
-        // progress file is open yet: the line is on standard error.
-        report_run_error("Error: processing config file %s\n", named ? named : "");
-        return 65;
+        // A settings file that cannot be read is never passed over in
+        // silence. A program whose result can say so goes on with the
+        // command line alone, the line kept for its progress file; one whose
+        // end is the result of the program it runs, which is never handed
+        // these settings or their loss, ends instead: it would convert
+        // otherwise and still end as a success. No progress file is open
+        // yet: the line is on standard error.
+        if (!go_on) {
+            report_run_error("Error: processing config file %s\n", named ? named : "");
+            return 65;
+        }
+        print_option_refusal("Error: processing config file %s\n", named ? named : "");
+        w->config_unread = 1;
+        if (drop_config_words(w) != 0) {
+            report_run_error("Memory allocation error\n");
+            return 65;
+        }
+        return 0;
     }
     if (path) w->config_name = path;
     if (path != named) std::free(path);

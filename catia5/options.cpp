@@ -128,12 +128,20 @@ int run_configuration_pass(const Parser &p, int count, char **words, int start, 
     int file_count = 0;
     char **file_words = nullptr;
     if (KSC_process_config_file(&path, p.key, 1, &file_count, &file_words, 1, nullptr) != 0) {
-        // A run never goes on without the settings its user named: it would
-        // convert otherwise and still end as a success. Without a name the
-        // library's default file was only looked for, and the run goes on.
-        // No progress file is open yet: the line is on standard error.
+        // Without a name the library's default file was only looked for, and
+        // the run goes on. A file the user named and that cannot be read is
+        // never passed over in silence: sorbeth goes on with the command
+        // line, its result saying read errors; haldrin's end is the result
+        // of the program it runs, which is never handed the loss, so haldrin
+        // ends (it would convert otherwise and still end as a success). No
+        // progress file is open yet: the line is on standard error.
         if (!named) {
             report_run_warning("Error: processing config file \n");
+            return CATIA5_OPTIONS_PARSED;
+        }
+        if (p.program == Program::sorbeth) {
+            print_option_refusal("Error: processing config file %s\n", named);
+            translator_options.read_errors = 1;
             return CATIA5_OPTIONS_PARSED;
         }
         report_run_error("Error: processing config file %s\n", named);

@@ -251,16 +251,7 @@ int build_viewer_option_words(int argc, char **argv, int *count, char ***words)
     viewer_word_count = 0;
     *count = 0;
     *words = nullptr;
-    int result = build_option_words(argc, argv, viewer_word_count, viewer_words);
-    // A configuration file that cannot be read has been reported; the
-    // command line still holds the user's words. The run goes on without
-    // the file's, and its result says so: a run under other settings than
-    // its user named is no clean conversion.
-    if (result == OPTION_WORDS_CONFIG_REFUSED) {
-        translator_options.read_errors = 1;
-        result = build_command_words(argc, argv, viewer_word_count, viewer_words);
-    }
-    if (result != 0) {
+    if (build_option_words(argc, argv, viewer_word_count, viewer_words) != 0) {
         viewer_words = nullptr;
         viewer_word_count = 0;
         return -1;

@@ -253,7 +253,7 @@ int tolbrek_main(int argc, char **argv, void (*fill_hooks)(void))
                 if (!holds_part(run_block))
                     report_run_error("Error: No parts found in reference file %s, no viewer file written\n",
                                      paths.input);
-                list_gco_entities(run_block.gco_data, &run_block.num_ents);
+                list_gco_entities(&run_block);
                 std::fflush(progress_file);
                 print_write_leg_start("VWR", TOLBREK_VERSION);
                 // A viewer file written for an assembly whose parts failed is

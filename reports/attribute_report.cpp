@@ -165,11 +165,15 @@ void collect_entity_attributes(Gco_block_view block, int id, Generic_Char_Big_Bu
         std::free(value);
     }
 
+    // A parameter pair is appended as it stands: its name, a text of the
+    // model as well, is a key and never converted, and converting the value
+    // alone would write one line in two encodings.
     if (parameter_names.count() != parameter_values.count()) return;
     for (int k = 0; k < parameter_names.count(); ++k) {
         print_progress_debug("param attr key  = [%s]\n", parameter_names.get(k));
         print_progress_debug("param attr val  = [%s]\n", parameter_values.get(k));
-        append_pair(keys, values, parameter_names.get(k), parameter_values.get(k));
+        keys->add(parameter_names.get(k));
+        values->add(parameter_values.get(k));
     }
 }
 

@@ -519,27 +519,18 @@ static bool surface_check_on()
 
 // ---- after the table ---------------------------------------------------------------------------------------------
 
-// The analysis may append records and move the array: with the caller's
-// block it grows that block, whose records the listing then reads on; a
-// bare array can only be lent as a view of exactly its records.
-static void run_analysis(GCO_block_struct *block, Gco_data **gco_data, int *num_ents)
+// The analysis may append records (the edges it splits at surface poles)
+// and move the array: it works on the block, whose array and count the
+// listing then reads on.
+static void run_analysis(GCO_block_struct *block)
 {
     if (!translator_options.analyse) return;
     if (translator_options.analyse_tol < 0.0)
         translator_options.analyse_tol = 0.001 / (translator_options.units > 0.0 ? translator_options.units : 1.0);
-    if (block) {
-        analyse_solids(block, translator_options.analyse_tol);
-        *gco_data = block->gco_data;
-        *num_ents = block->num_ents;
-        return;
-    }
-    GCO_block_struct view{*gco_data, *num_ents, *num_ents, 0};
-    analyse_solids(&view, translator_options.analyse_tol);
-    *gco_data = view.gco_data;
-    *num_ents = view.num_ents;
+    analyse_solids(block, translator_options.analyse_tol);
 }
 
-static void run_simplification(Gco_data *gco_data, int *num_ents)
+static void run_simplification(GCO_block_struct *block)
 {
     Translator_options &o = translator_options;
     if (!o.simplify_faces && !o.simplify_edges) return;
@@ -549,13 +540,13 @@ static void run_simplification(Gco_data *gco_data, int *num_ents)
     if (o.simplify_faces && surface_tol <= 0.0) surface_tol = 1.0e-4 / units;
     double curve_tol = o.simp_edges_tol;
     if (o.simplify_edges && curve_tol <= 0.0) curve_tol = 1.0e-5 / units;
-    if (simplify_solids(gco_data, *num_ents, surface_tol, curve_tol) > 0) {
+    if (simplify_solids(block->gco_data, block->num_ents, surface_tol, curve_tol) > 0) {
         print_progress_info("Following simplification:-\n");
         print_screen_message("  Following simplification:-\n");
         int faces = o.simplify_faces, edges = o.simplify_edges;
         o.simplify_faces = 0;
         o.simplify_edges = 0;
-        list_gco_entities(gco_data, num_ents);
+        list_gco_entities(block);
         o.simplify_faces = faces;
         o.simplify_edges = edges;
     } else {
@@ -566,21 +557,11 @@ static void run_simplification(Gco_data *gco_data, int *num_ents)
 
 // ---- the listing ----------------------------------------------------------------------------------------------------
 
-static void list_entities(GCO_block_struct *block, Gco_data *gco_data, int *num_ents);
-
-void list_gco_entities(Gco_data *gco_data, int *num_ents)
+void list_gco_entities(GCO_block_struct *block)
 {
-    list_entities(nullptr, gco_data, num_ents);
-}
-
-void list_gco_block_entities(GCO_block_struct *block)
-{
-    if (block) list_entities(block, block->gco_data, &block->num_ents);
-}
-
-static void list_entities(GCO_block_struct *block, Gco_data *gco_data, int *num_ents)
-{
-    if (!num_ents) return;
+    if (!block) return;
+    Gco_data *gco_data = block->gco_data;
+    int *num_ents = &block->num_ents;
     const int level = get_listing_level();
     const int entry = *num_ents;
     const int count = gco_data && entry > 0 ? entry : 0;
@@ -655,8 +636,9 @@ static void list_entities(GCO_block_struct *block, Gco_data *gco_data, int *num_
     solids.clear();
     dittos.clear();
 
-    run_analysis(block, &gco_data, num_ents);
-    run_simplification(gco_data, num_ents);
+    run_analysis(block);
+    run_simplification(block);
+    gco_data = block->gco_data;
     if (*num_ents > 0 && translator_options.generate_bom_property && !report_state.bom_made) {
         add_bom_properties(Gco_block_view{gco_data, *num_ents});
         report_state.bom_made = 1;

@@ -26,11 +26,12 @@ void reset_report_state(void);
 extern int &read_warnings_found;
 
 // ---- entity listing ------------------------------------------------------------------------------------
-void list_gco_entities(Gco_data *gco_data, int *num_ents);
-// The same for a block the post-read services may grow (the analysis
-// appends the edges it splits at surface poles): its array, count and
-// allocation stay the block's own.
-void list_gco_block_entities(GCO_block_struct *block);
+// The post-read listing of the run's block and the services after it. A
+// negative count says the read leg failed; a model without a counted kind
+// leaves the count 0. It takes the block, not its array and count: the
+// analysis appends the edges it splits at surface poles and may move the
+// array, which a caller that kept only the array would read on freed.
+void list_gco_entities(GCO_block_struct *block);
 // The label of the listing row a record is counted in ("Primitives", "Texts"
 // ...) and in *row that row's place in the table; nullptr for a record the
 // listing does not count.

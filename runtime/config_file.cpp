@@ -51,10 +51,9 @@ static bool names_a_file(const char *name) { return name && name[0] != '\0'; }
 
 // The first configuration file of: path, KS_CFILE, the current directory,
 // HOME. A named folder (path or KS_CFILE) that holds no file for this
-// program passes the search on to the next place. A name that is not there
-// at all sets *named_missing and ends the search: a mistyped or moved
-// settings file would otherwise give a run under other settings (a file of
-// the current directory or HOME, or none) that still ends as a success.
+// program passes the search on to the next place, and so does a name that
+// is not there at all; that one also sets *named_missing, so that the
+// file the user named and did not get is told.
 static char *locate_config_file(const char *path, const char *suffix, bool *named_missing)
 {
     *named_missing = false;
@@ -63,10 +62,7 @@ static char *locate_config_file(const char *path, const char *suffix, bool *name
         if (!names_a_file(name)) continue;
         char *found = find_config_file(name, suffix);
         if (found) return found;
-        if (!plat_is_directory(name)) {
-            *named_missing = true;
-            return nullptr;
-        }
+        if (!plat_is_directory(name)) *named_missing = true;
     }
     char *found = nullptr;
     char cwd[CWD_SIZE];
@@ -127,9 +123,14 @@ int process_config_file(const char *path, const char *suffix, int argc, int *cou
 
     bool named_missing = false;
     char *found = locate_config_file(path, suffix, &named_missing);
-    if (!found) return named_missing ? CFILE_READ_ERROR : 0;
+    // A settings file that was named and not found is never passed over in
+    // silence: the words of the file found in its place (if any) come with
+    // the result that says the named one was not read.
+    const int found_result = named_missing ? CFILE_READ_ERROR : 0;
+    if (!found) return found_result;
     // Only a regular file is read: a FIFO or a device would hold the run
-    // in the open.
+    // in the open. A file found that cannot be read is told as well, never
+    // taken for no file.
     FILE *file = plat_fopen_input(found, "r");
     std::free(found);
     if (!file) return CFILE_READ_ERROR;
@@ -173,5 +174,5 @@ int process_config_file(const char *path, const char *suffix, int argc, int *cou
     std::fclose(file);
     *count = n;
     *words = list;
-    return 0;
+    return found_result;
 }

@@ -403,13 +403,16 @@ const double minus_one = -1.0;
 // The tolerance rows of the read and write legs: (0, 1], else -1.
 void take_unit_tolerance(Word_list &s, double *field) { take_tolerance(s, field, 0.0, 1.0, true, &minus_one); }
 
-// A tolerance that a word which cannot be taken does not clear: the word
-// is named, and the option keeps the value it had (its default). No word
-// at all, or the next option in its place, gives -1.
+// An edge tolerance: anything but a value above 0 and up to 1 leaves it
+// without one (-1), whatever it held before, as its own rule says; the
+// general rule that a refused number keeps the previous value is for the
+// options that give no such value of their own. The refused word is still
+// named (unless it is the next option), so that a mistyped tolerance is
+// never passed over in silence.
 void take_named_unit_tolerance(Word_list &s, const char *keyword, double *field)
 {
-    if (take_optional_option_number(s, keyword, 0.0, 1.0, Option_number_form::whole_word, field, &minus_one) ==
-        OPTION_NUMBER_MISSING)
+    if (take_optional_option_number(s, keyword, 0.0, 1.0, Option_number_form::whole_word, field, nullptr) !=
+        OPTION_NUMBER_TAKEN)
         *field = minus_one;
 }
 
@@ -604,8 +607,10 @@ void set_stroke_all_pmi(Word_list &, const Option_row &) { opt.stroke_pmi = opt.
 void set_smart_sketch(Word_list &, const Option_row &) { opt.smart_sketch = opt.smart = 1; }
 
 // no_ent_messages turns the entity messages off in every leg, the RERERE
-// writer's own switch included (it is not left on for the writer): a user
-// who asks for no entity lines gets none from the write either.
+// writer's own switch included: the word's own rule says so. The writer's
+// account of the switches it reads has both words leave it on, but that
+// only lists what the writer reads, and the word is the parser's; a user who
+// asks for no entity lines gets none from the write either.
 void set_ent_messages(Word_list &, const Option_row &row)
 {
     opt.ent_messages = prog.read_ents = prog.write_ents = row.value;

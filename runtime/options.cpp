@@ -222,6 +222,21 @@ static int append_command_words(char **list, int &count, int argc, char **argv)
     return 0;
 }
 
+// argv[1..argc-1] alone; 0, or -1 after "Memory allocation error".
+static int build_command_words(int argc, char **argv, int &count, char **&words)
+{
+    count = 0;
+    words = static_cast<char **>(std::calloc(static_cast<size_t>(argc), sizeof(char *)));
+    if (!words || append_command_words(words, count, argc, argv) != 0) {
+        free_config_words(count, words);
+        words = nullptr;
+        count = 0;
+        print_screen_message("Memory allocation error\n");
+        return -1;
+    }
+    return 0;
+}
+
 // The words to parse: the ks_cfile words, when the command line names a
 // configuration file and one is found, followed by argv[1..argc-1].
 int build_option_words(int argc, char **argv, int &count, char **&words)
@@ -238,12 +253,17 @@ int build_option_words(int argc, char **argv, int &count, char **&words)
         if (std::strcmp(argv[k], "KS_CFILE") != 0 && std::strcmp(argv[k], "ks_cfile") != 0) continue;
         const char *path = k + 1 < argc ? argv[k + 1] : nullptr;
         if (process_config_file(path, suffix, argc, &count, &words) != 0) {
-            // Said where the user looks whatever the screen switch: the run
-            // either ends or goes on with a result that says so.
+            // A settings file that cannot be read is said where the user
+            // looks, whatever the screen switch, and the run goes on with
+            // the words it has (those of a file found in the named one's
+            // place, then the command line's). Its result says so: a run
+            // under other settings than its user named is no clean
+            // conversion.
             const char *named = path ? path : runtime_env(ENV_KS_CFILE);
             print_option_refusal("Error: processing config file %s\n", named ? named : "");
-            return OPTION_WORDS_CONFIG_REFUSED;
-        } else if (count > 0) {
+            translator_options.read_errors = 1;
+        }
+        if (count > 0) {
             // The file's array has room for argc more words behind its own.
             if (append_command_words(words, count, argc, argv) != 0) {
                 free_config_words(count, words);
@@ -260,19 +280,6 @@ int build_option_words(int argc, char **argv, int &count, char **&words)
     return build_command_words(argc, argv, count, words);
 }
 
-int build_command_words(int argc, char **argv, int &count, char **&words)
-{
-    count = 0;
-    words = static_cast<char **>(std::calloc(static_cast<size_t>(argc), sizeof(char *)));
-    if (!words || append_command_words(words, count, argc, argv) != 0) {
-        free_config_words(count, words);
-        words = nullptr;
-        count = 0;
-        print_screen_message("Memory allocation error\n");
-        return -1;
-    }
-    return 0;
-}
 
 int init_program_options(int argc, char **argv, void (*program_defaults)(void))
 {

@@ -345,17 +345,19 @@ void print_options(const char *mask_path);
 void print_mask_table(void);
 
 // ---- configuration file (ks_cfile) --------------------------------------------------
-constexpr int CFILE_READ_ERROR = 101;   // the named file is missing or cannot be read
+constexpr int CFILE_READ_ERROR = 101;   // a file named or found was not read
 constexpr int CFILE_MEMORY_ERROR = 102;
 constexpr int CFILE_REWIND_ERROR = 103;
 // A newly malloc'ed path of an existing configuration file named by name
 // (a file, or a directory holding "ks_cfile." + suffix), or null.
 char *find_config_file(const char *name, const char *suffix);
 // Reads the first configuration file found (path, KS_CFILE, the current
-// directory, HOME; the variables as the start of the run found them) into a malloc'ed word array with room for argc more
-// words behind the file's; 0 (count 0 when no file), 101 when the file
-// named by path (or else KS_CFILE) is missing or unreadable, 102 memory,
-// 103 rewind.
+// directory, HOME; the variables as the start of the run found them) into
+// a malloc'ed word array with room for argc more words behind the file's;
+// 0 (count 0 when no file), 102 memory, 103 rewind. 101 when path (or
+// KS_CFILE) names a file that is not there, with the words of the file
+// found in its place (count 0 for none), or when the file found cannot be
+// opened or read (count 0).
 int process_config_file(const char *path, const char *suffix, int argc, int *count, char ***words);
 // Frees a word array of process_config_file and its words.
 void free_config_words(int count, char **words);

@@ -335,7 +335,7 @@ static void print_processing_rows(void)
     if (o.strip_voids == 1) on_row("strip_voids", "Strip out voids in solids");
     if (o.append_progress_file == 1) {
         on_row("append_", "Open existing progress file and");
-        opt_row("progress_file:", "", "append to it.");
+        opt_row("progress_file", "", "append to it.");
     }
     if (o.mfclt_check == 1) on_row("mfclt_check", "Special check on faces");
     if (o.entity_colour[0] >= 0) {
@@ -347,12 +347,12 @@ static void print_processing_rows(void)
     if (o.assembly_info_file) path_row("assy info file", o.assembly_info_file);
     if (o.no_exploded_views == 0) {
         on_row("no_exploded_", "Do not process any exploded view");
-        opt_row("views:", "", "data.");
+        opt_row("views", "", "data.");
     }
     if (o.remove_ks_attrs == 0) on_row("keep_ks_attrs", "Keep attrs added by Korvale");
     if (o.material_mapping_file) {
         on_row("material_", "Use material names to lookup");
-        opt_row("mapping_file:", "", "material values from named file.");
+        opt_row("mapping_file", "", "material values from named file.");
     }
     if (o.generate_bom_property == 1)
         print_progress_opts("|BOM properties | ON                 | Add BOM property attributes      |\n");
@@ -378,10 +378,12 @@ static void print_processing_rows(void)
     else if (o.tag_holes == 3) on_row("tag_all_holes", "Add pnts to identify all holes");
     if (o.create_materials == 1) {
         on_row("create_", "Create material entities - to be");
-        opt_row("materials:", "", "referenced by solids etc");
+        opt_row("materials", "", "referenced by solids etc");
     } else if (o.create_materials == 0) {
+        // The second line of the OFF form has no label, as second lines have
+        // unless the row names one; the ON form names the option's rest.
         off_row("create_", "Dont create material entities -");
-        opt_row("materials:", "", "store colours on solids");
+        more_row("store colours on solids");
     }
     if (o.attributes_file) {
         on_row("dump_attribute", "Create file listing attributes");

@@ -47,18 +47,13 @@ struct Option_walk {
 void walk_option_words(int count, char **words, const Option_walk &walk);
 
 // ---- the words of a run ------------------------------------------------------------------
-// build_option_words result when the configuration file named (ks_cfile's
-// value, else KS_CFILE) cannot be found or read; no words are made.
-constexpr int OPTION_WORDS_CONFIG_REFUSED = 1;
 // The ks_cfile entries, when argv names a configuration file (KS_CFILE or
 // ks_cfile) and one is found, followed by argv[1..argc-1], as malloc'ed
-// copies (free them with free_config_words). OPTION_WORDS_CONFIG_REFUSED
-// after "Error: processing config file %s", -1 after "Memory allocation
-// error" when the list cannot be made; else 0.
+// copies (free them with free_config_words). A settings file that cannot
+// be read gives "Error: processing config file %s" on standard error and
+// in the progress file, and read_errors; the words are made all the same.
+// -1 after "Memory allocation error" when the list cannot be made; else 0.
 int build_option_words(int argc, char **argv, int &count, char **&words);
-// argv[1..argc-1] alone, as build_option_words makes them; 0, or -1 after
-// "Memory allocation error".
-int build_command_words(int argc, char **argv, int &count, char **&words);
 
 // ---- the options table ----------------------------------------------------------------------
 // The heading and the shared rows, from the mask row to the axis-system

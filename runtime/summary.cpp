@@ -56,8 +56,11 @@ void print_box(int (*printer)(const char *, ...), const std::string &stars, cons
     printer("  %s\n", stars.c_str());
 }
 
-// Writes lead (which opens the attribute's quotes) and the escaped value; the
-// caller closes the quotes.
+// Writes lead (which opens the attribute's quotes) and the value; the caller
+// closes the quotes. The value goes through the XML text writer, escaped:
+// an output name or a message may hold a quote, '&' or '<', which written
+// as it stands would end the attribute early and leave the progress file
+// no well-formed XML for the programs that read it.
 void write_foot_attribute(const char *lead, const char *value)
 {
     std::fputs(lead, progress_file);

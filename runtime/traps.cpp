@@ -242,6 +242,12 @@ void push_signal_recovery(const char *label)
 
 void pop_signal_recovery(void)
 {
+    // The first push or pop installs the traps; a pop without a frame only
+    // does that.
+    if (!traps_installed) {
+        install_signal_traps();
+        return;
+    }
     if (traps.recovery_depth > 0) traps.recovery_depth = traps.recovery_depth - 1;
 }
 

@@ -51,7 +51,7 @@ void set_signal_output_path(const char *path);
 // handler: it never jumps back into the work that was hit, as the state
 // that work left after a fault cannot be trusted, and a jump out of a
 // signal across C++ frames would skip their destructors. Frames nest; the
-// innermost label counts.
+// innermost label counts. The first push or pop installs the traps.
 void push_signal_recovery(const char *label);
 void pop_signal_recovery(void);
 // Work the handler does before the started runs are ended and the scratch

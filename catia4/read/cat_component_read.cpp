@@ -72,7 +72,7 @@ void release_work_block(GCO_block_struct *work)
 int append_component_block(const char *code, const char *path, std::vector<int> *members, GCO_block_struct *block,
                            GCO_block_struct *work)
 {
-    if (cat_debug_level != 0) list_gco_entities(work->gco_data, &work->num_ents);
+    if (cat_debug_level != 0) list_gco_entities(work);
     if (work->num_ents <= 0) return 0;
     const int first = block->num_ents;
     if (copy_gco_block(work, block) != 0) return -1;

@@ -818,16 +818,7 @@ int init_options(int argc, char **argv)
 
     int result = 0;
     if (argc > 6 && argv) {
-        int words_result = build_option_words(argc, argv, run_word_count, run_words);
-        // A configuration file that cannot be read has been reported; the
-        // command line still holds the user's words. The run goes on
-        // without the file's, and its result says so: a run under other
-        // settings than its user named is no clean conversion.
-        if (words_result == OPTION_WORDS_CONFIG_REFUSED) {
-            translator_options.read_errors = 1;
-            words_result = build_command_words(argc, argv, run_word_count, run_words);
-        }
-        if (words_result != 0) {
+        if (build_option_words(argc, argv, run_word_count, run_words) != 0) {
             run_words = nullptr;
             run_word_count = 0;
             return -1;

@@ -43,7 +43,7 @@ int translate_model(const char *input, const char *output, const char *title, co
     }
 
     print_read_leg_end();
-    list_gco_block_entities(&block);
+    list_gco_entities(&block);
     if (block.num_ents <= 0) return end_translation(&block, EXIT_TRANSLATION_FAILED);
 
     if (!o.quiet) print_write_leg_start("CATIA", version);

@@ -96,7 +96,7 @@ int convert(const char *input, const char *output, const char *command, const Ca
 
     if (r == 0 && list_bit) {
         print_catia5_time("HALF TIME", start_time);
-        list_gco_entities(block.gco_data, &block.num_ents);
+        list_gco_entities(&block);
     }
     print_write_leg_start("RERERE", "");
     *write_leg_open = true;
@@ -155,7 +155,7 @@ int run(int argc, char **argv)
             break;
         }
         if ((code = check_catia5_versions(&v, 0)) != 0) break;
-        if ((code = expand_catia5_config_words(&w, "yv")) != 0) break;
+        if ((code = expand_catia5_config_words(&w, "yv", 0)) != 0) break;
         if (w.count <= 1) {
             print_usage(w.words[0], v.library);
             code = EXIT_NO_ARGUMENTS;

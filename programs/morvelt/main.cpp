@@ -55,8 +55,10 @@ void check_input_output(char **argv, const Argument_positions *positions)
     // its open found ("Error Opening File") before the verdict.
     const bool readable = check_input_file(input) == PLAT_INPUT_READABLE;
     // Assembly and session files carry their own signatures (codes 22 and
-    // 23); morvelt reads them as well as models, so they pass here too:
-    // refusing them would report a readable input as an input error.
+    // 23), and the input kind that follows reads exactly those as the
+    // assembly and session files the driver translates: they pass here too,
+    // as models do. Taking only the model codes would refuse, as an input
+    // error, inputs that the read leg is there to read.
     int code = get_cad_file_type(input);
     if (!readable) end_run_with_message("Input file error.\n", EXIT_INPUT_ERROR);
     if (code != CAD_FILE_CATIA_V4_MVS && code != CAD_FILE_CATIA_V4 && code != CAD_FILE_CATIA_V4_ASM &&

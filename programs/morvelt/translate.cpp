@@ -61,7 +61,7 @@ void translate(const char *output_path, const char *input_name, int kind, const 
     }
     print_read_leg_end();
 
-    if (status == 0) list_gco_block_entities(&block);
+    if (status == 0) list_gco_entities(&block);
     if (block.num_ents <= 0) {
         // An empty master workspace says nothing of its own: the line says
         // why the run ends.

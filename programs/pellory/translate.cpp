@@ -74,7 +74,7 @@ void pellory_translate(const char *input, const char *output, const char *versio
     } else if (result != 0) {
         if (o.read_errors == 0) o.read_errors = 1;
     } else {
-        if (!o.quiet) list_gco_entities(block.gco_data, &block.num_ents);
+        if (!o.quiet) list_gco_entities(&block);
         if (!o.quiet) print_write_leg_start("GCO", version);
         // A failed write has reported itself and set the write-failure flag that pellory_run_failed reads.
         if (block.num_ents > 0) (void)write_gco_file(output, writer_mode(), block.gco_data, block.num_ents);

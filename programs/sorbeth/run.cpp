@@ -50,7 +50,7 @@ int convert(const char *input, const char *part_name, const char *command, const
     if (progress_file) std::fflush(progress_file);
     print_catia5_time("HALF TIME", start_time);
     print_read_leg_end();
-    if (gco_progress_globals.progress_xml) list_gco_entities(block.gco_data, &block.num_ents);
+    if (gco_progress_globals.progress_xml) list_gco_entities(&block);
     print_write_leg_start("Catia V5", v.build);
     *write_leg_open = true;
 
@@ -146,7 +146,7 @@ int run(int argc, char **argv)
         }
         args.set_default_write_args();
         if ((code = check_catia5_versions(&v, 1)) != 0) break;
-        if ((code = expand_catia5_config_words(&w, "vy")) != 0) break;
+        if ((code = expand_catia5_config_words(&w, "vy", 1)) != 0) break;
         if (w.count <= 1 || is_help_request(argc, argv)) exit_with_usage(w.words[0], v.library);
 
         Catia5_arguments a;
@@ -170,6 +170,9 @@ int run(int argc, char **argv)
             code = EXIT_SETUP_FAILED;
             break;
         }
+        // The option defaults of the parse came after the configuration file
+        // of the first word was found unreadable; the result still says so.
+        if (w.config_unread) translator_options.read_errors = 1;
         // A file given as the first word is a configuration file used too,
         // although the parser sees only its entries.
         std::string config = config_name ? config_name : w.config_name;

@@ -71,7 +71,7 @@ void vinscar_translate(const char *input, const char *output, const char *versio
     if (readable && count == -1)
         report_file_error("Input file", input, "cannot be read", "no GCO viewer file, or a damaged one");
     print_read_leg_end();
-    if (count != -1) list_gco_entities(block.gco_data, &block.num_ents);
+    if (count != -1) list_gco_entities(&block);
     // The listing counts what a database could hold (a design alone is nothing).
     if (count != -1 && block.num_ents <= 0) report_run_error("Error: No entities found in GCO file %s\n", input);
     if (!o.quiet) print_write_leg_start("RERERE", version);

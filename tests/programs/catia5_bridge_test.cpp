@@ -137,8 +137,6 @@ TEST(Catia5Bridge, StartFailuresEndWithTheirCodesBeforeAnyFileIsWritten)
          "Error: the CATIA V5 library names no RERERE reading program\n"},
         {"haldrin", {"ks_cfile", "/no/such/file", "-i", "x"}, nullptr, nullptr, 65, false,
          "Error: processing config file /no/such/file\n"},
-        {"sorbeth", {"ks_cfile", "/no/such/file", "-i", "x"}, nullptr, nullptr, 65, false,
-         "Error: processing config file /no/such/file\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.program) + " " + (c.knob ? c.knob : "no words"));
@@ -711,8 +709,8 @@ TEST(Catia5Options, ValueWordsOfCoreKeywordsAreWalkedOn)
 
 // haldrin's edge_tol without a value is -1: an option in the value's place
 // (one of the program's, or one that the library takes) is no value and is
-// not named; a word that is neither is named, and the tolerance keeps its
-// value.
+// not named; a word that is neither is named, and the tolerance is -1 as
+// well, not haldrin's default.
 TEST(Catia5Options, AnOptionInPlaceOfAToleranceIsNoValue)
 {
     catia5_read_args args;
@@ -726,7 +724,7 @@ TEST(Catia5Options, AnOptionInPlaceOfAToleranceIsNoValue)
     EXPECT_EQ(args.get_read_arg(188), 7);
     EXPECT_EQ(screen, "");
     EXPECT_EQ(c5_parse_haldrin({"haldrin", "-i", "d", "edge_tol", "abc", "write_names"}, args, &screen), 0);
-    EXPECT_EQ(translator_options.edge_tol, 0.00001);
+    EXPECT_EQ(translator_options.edge_tol, -1.0);
     EXPECT_EQ(screen, "Invalid EDGE_TOL value abc supplied\n");
 }
 
@@ -772,10 +770,20 @@ TEST(Catia5Options, ConfigurationFilesComeBeforeTheCommandLine)
     ASSERT_EQ(c5_parse_haldrin({"haldrin", "-i"}, args), 0);
     EXPECT_EQ(translator_options.write_names, 0);
     EXPECT_EQ(translator_options.edge_tol, 0.00001);
-    // A named file that cannot be read stops the run.
+    // A named file that cannot be read stops haldrin's run; sorbeth's goes on
+    // with the command line, and its result says so.
     ASSERT_EQ(c5_parse_haldrin({"haldrin", "-i", "d", "ks_cfile", dir.file("none.cfg"), "x"}, args, &screen),
               CATIA5_OPTIONS_CONFIG_FAILED);
     EXPECT_TRUE(c5_has(screen, "Error: processing config file " + dir.file("none.cfg") + "\n")) << screen;
+    {
+        catia5_write_args sorbeth_args;
+        ASSERT_EQ(c5_parse_sorbeth({"sorbeth", "-i", "d", "ks_cfile", dir.file("none.cfg"), "mc_to_lin"}, sorbeth_args,
+                                   &screen),
+                  CATIA5_OPTIONS_PARSED);
+        EXPECT_TRUE(c5_has(screen, "Error: processing config file " + dir.file("none.cfg") + "\n")) << screen;
+        EXPECT_EQ(translator_options.read_errors, 1);
+        EXPECT_EQ(rerere_read_options.mc_to_lin, MC_TO_LIN_ON);
+    }
     // ks_cfile as the last word names nothing.
     ASSERT_EQ(c5_parse_haldrin({"haldrin", "-i", "d", "ks_cfile"}, args), 0);
     // -help in the file: sorbeth hands the pass's result on.

@@ -84,7 +84,7 @@ TEST(MorveltChecks, ModelHeaderPassesTheInputTest)
     EXPECT_FALSE(plat_path_exists(dir.file("out.sea").c_str()));
 }
 
-TEST(MorveltChecks, ConfigFileThatCannotBeReadEndsTheRunWithTen)
+TEST(MorveltChecks, ConfigFileThatCannotBeReadIsToldAndTheRunGoesOn)
 {
     Scratch_dir dir("morvelt_cfile");
     const std::string sample = std::string(KS_SOURCE_DIR) + "/samples/wireframe.model";
@@ -100,15 +100,19 @@ TEST(MorveltChecks, ConfigFileThatCannotBeReadEndsTheRunWithTen)
         };
         for (const Case &c : cases) {
             Scoped_env cfile("KS_CFILE", c.env);
-            const std::string log = dir.file("x.log");
-            std::vector<std::string> args = {"-i", sample, "-o", dir.file("x.sea"), "-l", log};
+            const std::string log = dir.file("x.log"), out = dir.file("x.sea");
+            std::filesystem::remove(out);
+            std::vector<std::string> args = {"-i", sample, "-o", out, "-l", log};
             args.insert(args.end(), c.words.begin(), c.words.end());
             Program_run run = run_program("morvelt", args, dir);
             const std::string line = "Error: processing config file " + unread + "\n";
-            EXPECT_EQ(run.exit_code, 10) << run.out;
+            const std::string progress = read_file(log);
+            EXPECT_EQ(run.exit_code, 0) << run.out << progress;
             EXPECT_TRUE(contains(run.err, line)) << run.err;
-            EXPECT_TRUE(contains(read_file(log), line)) << read_file(log);
-            EXPECT_FALSE(plat_path_exists(dir.file("x.sea").c_str()));
+            EXPECT_TRUE(contains(progress, line)) << progress;
+            // Converted under the command line's words, and said so.
+            EXPECT_TRUE(contains(progress, "* RERERE file created - read errors in translation")) << progress;
+            EXPECT_TRUE(plat_path_exists(out.c_str()));
         }
     }
 }

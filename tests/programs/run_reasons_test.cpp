@@ -95,16 +95,17 @@ struct Setting_case {
     const char *end_line;    // the result line that the run ends with, "" when it is stopped
 };
 
-// Each program's answer to a settings file that cannot be read: morvelt,
-// haldrin and sorbeth stop at once; the others go on and say so in their
-// result (danisk's 66 and pellory's 1 are their codes of read errors).
+// Each program's answer to a settings file that cannot be read: haldrin,
+// whose end is the result of the program it runs, stops at once; the others
+// go on and say so in their result (danisk's 66, pellory's and sorbeth's 1
+// are their codes of read errors).
 const Setting_case setting_cases[] = {
-    {"morvelt", "in.model", "out.sea", "ks_cfile", false, 10, ""},
+    {"morvelt", "in.model", "out.sea", "ks_cfile", false, 0, "RERERE file created - read errors in translation"},
     {"danisk", "in.sea", "out.model", "ks_cfile", false, 66, "CATIA file created - read errors in translation"},
     {"pellory", "in.sea", "out.gco", "ks_cfile", false, 1, ""},
     {"vinscar", "in.gco", "out.sea", "ks_cfile", false, 0, "RERERE file created - read errors in translation"},
     {"haldrin", "in.CATPart", "out.sea", "ks_cfile", true, 65, ""},
-    {"sorbeth", "in.sea", "out.CATPart", "ks_cfile", true, 65, ""},
+    {"sorbeth", "in.sea", "out.CATPart", "ks_cfile", true, 1, "Incomplete CATIA5 file created"},
     {"morvelt", "in.model", "out.sea", "mask", false, 0, "RERERE file created - read errors in translation"},
     {"vinscar", "in.gco", "out.sea", "mask", false, 0, "RERERE file created - read errors in translation"},
     {"sorbeth", "in.sea", "out.CATPart", "mask", false, 1, ""},

@@ -88,6 +88,21 @@ TEST_F(Attribute_report, DittosAndTheirDetailWithFormattedValues)
     EXPECT_EQ(written(), expect);
 }
 
+// A parameter pair goes into the file as its name and value stand: its
+// name is never converted, and a value converted beside it would make one
+// line of two encodings. An attribute's own text value is converted.
+TEST_F(Attribute_report, ParameterPairsAreWrittenAsTheyStand)
+{
+    Test_block b;
+    int design = b.add(GCO_DESIGN, create_design(GCO_CREATE_DESIGN, "MODEL", 6, 0, 0, 1.0));
+    add_text_attribute_k_u(b.data(), design, 603, "LATIN", "caf\xe9", 'u');
+    add_text_attribute_k_u(b.data(), design, 44448, "PNAME", "L\xe4nge", 'u');
+    add_text_attribute_k_u(b.data(), design, 44449, "PVALUE", "20 \xb0" "C", 'u');
+    write_attributes_file(Gco_block_view{b.data(), b.block.num_ents});
+    EXPECT_EQ(written(), "Attributes in GCO\n\nDesign Ent Attrs\n\n\tLATIN = caf\xc3\xa9\n\tL\xe4nge = 20 \xb0"
+                         "C\n" + RULER + RULER);
+}
+
 // A copied view visibility mask holds its bit count where a text would be:
 // it is listed with an empty value, as the reader's own form is, beside the
 // entity's other pairs.

@@ -4,12 +4,15 @@
 #include "runtime/frame.h"
 #include "reports/reports.h"
 #include "tests/support/block_builder.h"
+#include "tests/support/brep_builders.h"
 #include "tests/support/gco_records.h"
 #include "tests/support/progress_fixture.h"
 #include "tests/support/test_values.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -29,11 +32,17 @@ protected:
         translator_options.generate_bom_property = 0;
         translator_options.attributes_file = nullptr;
     }
-    // Lists the block; returns the screen output, leaves the count in *count.
-    std::string list(Test_block &b, int *count)
+    // Lists the block with the count entry (its own when none); returns the
+    // screen output, leaves the count the listing set in *count. The listing
+    // gets a copy of the block record, so that a count it clears still
+    // leaves the records to the block's own release.
+    std::string list(Test_block &b, int *count, const int *entry = nullptr)
     {
-        *count = b.block.num_ents;
-        return capture_stdout([&] { list_gco_entities(b.data(), count); });
+        GCO_block_struct view = b.block;
+        if (entry) view.num_ents = *entry;
+        std::string screen = capture_stdout([&] { list_gco_entities(&view); });
+        *count = view.num_ents;
+        return screen;
     }
 };
 
@@ -138,8 +147,9 @@ TEST_F(Listing, FailedReadIsReportedAndItsCountKept)
     open_progress("progress.log", false);
     Test_block b;
     add_point(b, 0, 0, 0);
-    int count = -1;
-    std::string screen = capture_stdout([&] { list_gco_entities(b.data(), &count); });
+    const int failed = -1;
+    int count = 0;
+    std::string screen = list(b, &count, &failed);
     EXPECT_EQ(count, -1);
     EXPECT_TRUE(contains(screen, "  Error in reading model\n"));
     EXPECT_TRUE(contains(progress_text(), "  Error in reading model\n"));
@@ -239,6 +249,55 @@ TEST_F(Listing, DittosAreGroupedByDetailWithTheirDetailDump)
     EXPECT_TRUE(contains(screen, "        2       (1   sub) Dittos  -  Detail 'WHEEL'\n")) << screen;
     EXPECT_TRUE(contains(screen, "\n          Detail 'WHEEL' -\n"));
     EXPECT_TRUE(contains(progress_text(), "Info: num_ents 1\n"));
+}
+
+// The analysis appends the edges it splits at a sphere's poles, which may
+// move the block's array; with a simplification the model is listed (and
+// analysed) once more. The block keeps the array and count the services
+// left, and the records stay readable through it.
+TEST_F(Listing, AnalysisThatAppendsRecordsLeavesTheBlockItsOwnArray)
+{
+    open_progress("progress.log", false);
+    translator_options.units = 1.0;
+    for (bool simplified : {false, true}) {
+        SCOPED_TRACE(simplified ? "simplified" : "analysed");
+        reset_report_state();
+        translator_options.analyse = 1;
+        translator_options.analyse_tol = -1.0;
+        translator_options.simplify_edges = simplified ? 1 : 0;
+        Test_block b;
+        const Brep_model sphere = build_sphere_face(b, true);
+        if (simplified) {
+            // A box whose first edge runs along a straight pcurve, which
+            // the simplification makes a line.
+            const Brep_model box = build_box_of_size(b, 10.0);
+            Gco_edge *edge = static_cast<Gco_edge *>(b.data()[box.edges[0]].entity);
+            const double *p = static_cast<Gco_string *>(b.data()[edge->curvid].entity)->sections[0].points;
+            edge->curvid = add_pcurve_curve(b, 1, {p[0], p[1], p[2], p[3], p[4], p[5]}, {0, 1});
+        }
+        // The first listing writes the attributes file after the second
+        // one has run, on the block as that one left it.
+        const std::string attributes = scratch_file("attributes.txt");
+        translator_options.attributes_file = simplified ? strdup(attributes.c_str()) : nullptr;
+        const int before = b.block.num_ents;
+        capture_stdout([&] { list_gco_entities(&b.block); });
+        std::free(translator_options.attributes_file);
+        translator_options.attributes_file = nullptr;
+        if (simplified) {
+            EXPECT_TRUE(contains(read_file(attributes), "Attributes in GCO\n"));
+        }
+        EXPECT_EQ(contains(progress_text(), "Following simplification:-\n"), simplified) << progress_text();
+        // The split edges are the block's, and every record reads.
+        EXPECT_GT(b.block.num_ents, before);
+        EXPECT_LE(b.block.num_ents, b.block.nalloc);
+        int edges = 0;
+        for (int i = 0; i < b.block.num_ents; ++i)
+            if (b.data()[i].he_id >= 0 && b.data()[i].header && b.data()[i].header->entity_type == GCO_EDGE) ++edges;
+        EXPECT_GT(edges, static_cast<int>(sphere.edges.size()) + (simplified ? 12 : 0));
+        EXPECT_EQ(b.data()[sphere.solid].header->entity_type, GCO_BSOLID);
+    }
+    translator_options.analyse = 0;
+    translator_options.simplify_edges = 0;
 }
 
 }  // namespace

@@ -42,6 +42,19 @@ std::vector<std::string> read_words(const char *path, int argc = 3)
 
 using Words = std::vector<std::string>;
 
+// The words found in place of a named file that is not there: the result
+// says the named one was not read.
+Words unread_words(const char *path)
+{
+    int count = -1;
+    char **words = nullptr;
+    EXPECT_EQ(process_config_file(path, "1v", 5, &count, &words), CFILE_READ_ERROR);
+    Words out;
+    for (int k = 0; k < count; ++k) out.push_back(words[k]);
+    free_config_words(count, words);
+    return out;
+}
+
 }  // namespace
 
 TEST_F(Config_file, FindsTheProgramsFileInADirectoryOrTheNamedFile)
@@ -89,22 +102,19 @@ TEST_F(Config_file, SearchesKsCfileThenCurrentDirectoryThenHome)
         // A named folder without this program's file passes on to KS_CFILE.
         std::filesystem::create_directories(dir + "/empty");
         EXPECT_EQ(read_words((dir + "/empty").c_str()), Words{"from_env"});
-        // A named file that is not there is an error, never a fall-back to
-        // another file (or to none).
-        int count = -1;
-        char **words = nullptr;
-        EXPECT_EQ(process_config_file((dir + "/no_such").c_str(), "1v", 5, &count, &words), CFILE_READ_ERROR);
-        EXPECT_EQ(count, 0);
-        EXPECT_EQ(words, nullptr);
+        // A named file that is not there passes the search on as well, and
+        // the result says it was not read.
+        EXPECT_EQ(unread_words((dir + "/no_such").c_str()), Words{"from_env"});
     }
     {
         Scoped_env home("HOME", home_dir.c_str());
         Scoped_env cfile("KS_CFILE", (dir + "/no_such").c_str());
         start_next_run();
-        int count = -1;
-        char **words = nullptr;
-        EXPECT_EQ(process_config_file(nullptr, "1v", 5, &count, &words), CFILE_READ_ERROR);
-        EXPECT_EQ(words, nullptr);
+        EXPECT_EQ(unread_words(nullptr), Words{"from_cwd"});
+        EXPECT_EQ(unread_words((dir + "/no_such").c_str()), Words{"from_cwd"});
+        std::filesystem::current_path(dir);
+        EXPECT_EQ(unread_words(nullptr), Words{"from_home"});
+        std::filesystem::current_path(cwd_dir);
     }
     {
         Scoped_env home("HOME", home_dir.c_str());

@@ -60,7 +60,7 @@ TEST_F(Options_table, MorveltDefaultsGiveTheirRowsInOrder)
         "| delete_parts  | OFF                | Use pre-existing assembly parts  |\n"
         "| Polys to tris | ON                 | Convert polygons to tristrips    |\n"
         "| create_       | OFF                | Dont create material entities -  |\n"
-        "| materials:    |                    | store colours on solids          |\n"
+        "|               |                    | store colours on solids          |\n"
         "| remove_axis_  | OFF               | Create file listing attributes   |\n"
         "| system_groups |                    |                                  |\n"
         "| model         | 1                  | CATIA model number to process    |\n"
@@ -105,7 +105,13 @@ TEST_F(Options_table, ChangedOptionsGiveTheirRows)
         {{"ensure_bezier_both"}, "| ensure_bezier | ON                 | Single patch surfaces to Bezier  |\n"},
         {{"pln_to_srf", "50"}, "| plength       | 50                 | Side length of Surfs from Planes |\n"},
         {{"no_break_breps"}, "| break_breps   | OFF                | Convert Brep Solids to Shells    |\n"},
-        {{"append_progress_file", "x.log"}, "| progress_file:|                    | append to it.                    |\n"},
+        // A row's second line: the rest of the option word as its label,
+        // when it has one.
+        {{"append_progress_file", "x.log"}, "| progress_file |                    | append to it.                    |\n"},
+        {{"no_exploded_views"}, "| views         |                    | data.                            |\n"},
+        {{"material_mapping_file", "m.txt"},
+         "| mapping_file  |                    | material values from named file. |\n"},
+        {{"create_materials"}, "| materials     |                    | referenced by solids etc         |\n"},
         {{"progress_bar"}, "| Progress Bar  | ON                 | Output progress bar data         |\n"},
         {{"tag_holes"}, "|remove_features| ON                 | Remove face inner domains        |\n"},
     };

@@ -136,26 +136,44 @@ TEST_F(Options_setup, FiveArgumentsParseNothingAndReadNoConfigFile)
     EXPECT_EQ(translator_options.quiet, 1);
 }
 
-TEST_F(Options_setup, NamedConfigFileThatCannotBeReadFailsTheSetup)
+TEST_F(Options_setup, NamedConfigFileThatCannotBeReadIsToldAndTheSetupGoesOn)
 {
     auto cleared = clear_progress_environment();
     std::snprintf(program_code, sizeof program_code, "%s", "2700011vr0");
     const std::string missing = scratch_file("no_such_dir");
-    struct Named { std::vector<std::string> words; const char *env; };
-    const Named cases[] = {
-        {with_fixed({"ks_cfile", missing, "quiet"}), nullptr},
-        {with_fixed({"KS_CFILE", missing}), nullptr},
-        {with_fixed({"quiet", "ks_cfile"}), missing.c_str()},  // named by the environment
+    // A file of the current directory takes the missing one's place.
+    const std::string cwd = scratch_file("cwd");
+    std::filesystem::create_directories(cwd);
+    write_file(cwd + "/ks_cfile.1v", "units inches\n");
+    struct Named {
+        std::vector<std::string> words;
+        const char *env;
+        bool in_cwd;
+        int quiet;
+        double units;
     };
+    const Named cases[] = {
+        {with_fixed({"ks_cfile", missing, "quiet"}), nullptr, false, 1, 1.0},
+        {with_fixed({"KS_CFILE", missing}), nullptr, false, 0, 1.0},
+        {with_fixed({"quiet", "ks_cfile"}), missing.c_str(), false, 1, 1.0},  // named by the environment
+        {with_fixed({"ks_cfile", missing, "quiet"}), nullptr, true, 1, 25.4},
+    };
+    const std::filesystem::path old_cwd = std::filesystem::current_path();
+    Scoped_env home("HOME", scratch_file("home").c_str());
     for (const Named &c : cases) {
         Scoped_env cfile("KS_CFILE", c.env);
+        if (c.in_cwd) std::filesystem::current_path(cwd);
         start_next_run();  // closes the last case's progress file
         std::string screen;
-        // On standard error, whatever the screen switch says.
-        const std::string err = capture_stderr([&] { EXPECT_EQ(init(c.words, &screen), -1) << c.words[4]; });
+        // On standard error, whatever the screen switch says; the command
+        // line is parsed all the same, and the result says read errors.
+        const std::string err = capture_stderr([&] { EXPECT_EQ(init(c.words, &screen), 0) << c.words[4]; });
+        std::filesystem::current_path(old_cwd);
         EXPECT_EQ(err, "Error: processing config file " + missing + "\n");
         EXPECT_EQ(screen, "");
-        EXPECT_EQ(translator_options.quiet, 0);  // nothing parsed without the named settings
+        EXPECT_EQ(translator_options.quiet, c.quiet);
+        EXPECT_DOUBLE_EQ(translator_options.units, c.units);
+        EXPECT_EQ(translator_options.read_errors, 1);
         // The message is kept for the progress file.
         open_progress("cfile.log", false);
         EXPECT_EQ(progress_text(), "Error: processing config file " + missing + "\n");

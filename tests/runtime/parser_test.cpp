@@ -333,6 +333,37 @@ TEST_F(Parser, OverLongValuesAreRefusedNotOverflowed)
     }
 }
 
+// The edge tolerances take a value above 0 and up to 1; any other leaves
+// them without one (-1), even after an earlier value. A word that is no
+// such value is named, unless it is the next option.
+TEST_F(Parser, EdgeTolerancesWithoutAValueAreMinusOne)
+{
+    struct Edge_case {
+        std::vector<std::string> words;
+        double edge_tol, edge_tight_tol;
+        const char *named;  // on standard error
+    };
+    const Edge_case cases[] = {
+        {{"edge_tol", "0.5", "edge_tol", "5"}, -1.0, -1.0, "Invalid EDGE_TOL value 5 supplied\n"},
+        {{"edge_tight_tol", "0.5", "edge_tight_tol", "abc"}, -1.0, -1.0, "Invalid EDGE_TIGHT_TOL value abc supplied\n"},
+        {{"edge_tol", "0.5", "edge_tol", "0"}, -1.0, -1.0, "Invalid EDGE_TOL value 0 supplied\n"},
+        {{"edge_tol", "0.5", "edge_tol", "quiet"}, -1.0, -1.0, ""},
+        {{"edge_tight_tol", "0.25", "edge_tight_tol"}, -1.0, -1.0, ""},
+        {{"edge_tol", "0.5", "edge_tight_tol", "1"}, 0.5, 1.0, ""},
+    };
+    for (const Edge_case &c : cases) {
+        set_core_option_defaults();
+        set_morvelt_option_defaults();
+        std::string label;
+        for (const std::string &w : c.words) label += w + " ";
+        SCOPED_TRACE(label);
+        const std::string err = capture_stderr([&] { parse(c.words); });
+        EXPECT_DOUBLE_EQ(opts.edge_tol, c.edge_tol);
+        EXPECT_DOUBLE_EQ(opts.edge_tight_tol, c.edge_tight_tol);
+        EXPECT_EQ(err, c.named);
+    }
+}
+
 TEST_F(Parser, LaterWordsOverrideEarlierOnes)
 {
     parse({"units", "inches", "quiet", "units", "mm", "verbose", "no_write_names", "write_names"});

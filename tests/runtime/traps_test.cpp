@@ -190,6 +190,23 @@ TEST_F(Signal_traps, TheLinesNeverReachAFileOpenedUnderTheClosedProgressFilesNum
     EXPECT_EQ(log.substr(log.size() - line.size()), line) << log;
 }
 
+// The traps are installed by the first push or pop of a recovery frame,
+// whichever comes first; a pop without a frame leaves none behind. The
+// child runs in a process of its own, with no trap installed yet.
+TEST_F(Signal_traps, APopBeforeAnyPushInstallsTheTraps)
+{
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto pop_then_fault = [] {
+        if (!std::freopen("/dev/null", "w", stdout)) std::_Exit(3);
+        pop_signal_recovery();
+        std::raise(SIGSEGV);
+    };
+    // Ended by the trap with its code, not killed by the signal.
+    EXPECT_EXIT(pop_then_fault(), ::testing::ExitedWithCode(TRAP_STATUS), "");
+    GTEST_FLAG_SET(death_test_style, style);
+}
+
 TEST_F(Signal_traps, GuardsNestAndAPopWithoutPushIsHarmless)
 {
     pop_signal_guard();

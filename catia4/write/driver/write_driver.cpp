@@ -475,7 +475,7 @@ static int prepare_block(GCO_block_struct *gco_block, double u, double model_dim
         } else {
             print_progress_info("Following simplification:-\n");
             print_screen_message("  Following simplification:-\n");
-            list_gco_entities(gco_block->gco_data, &gco_block->num_ents);
+            list_gco_entities(gco_block);
         }
     }
     if (gco_block->nalloc < 5 * gco_block->num_ents || gco_block->nalloc < 1000) {
