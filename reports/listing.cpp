@@ -128,14 +128,6 @@ static int row_of(const Gco_data &r, bool *counts_subordinate)
     }
 }
 
-const char *gco_listing_label(const Gco_data &r, int *row)
-{
-    if (!r.header) return nullptr;
-    bool counts_subordinate;
-    *row = row_of(r, &counts_subordinate);
-    return *row >= 0 && *row < ROW_COUNT ? row_specs[*row].label : nullptr;
-}
-
 static bool has_int_attribute(Gco_data *gco_data, int id, int code)
 {
     const Gco_attributes *list = gco_data[id].attributes;

@@ -32,10 +32,6 @@ extern int &read_warnings_found;
 // analysis appends the edges it splits at surface poles and may move the
 // array, which a caller that kept only the array would read on freed.
 void list_gco_entities(GCO_block_struct *block);
-// The label of the listing row a record is counted in ("Primitives", "Texts"
-// ...) and in *row that row's place in the table; nullptr for a record the
-// listing does not count.
-const char *gco_listing_label(const Gco_data &r, int *row);
 // LIST_ENTITIES read as a listing level: unset 0, empty 2, digits their
 // number, anything else 0.
 int get_listing_level(void);
