@@ -1031,6 +1031,9 @@ int torus_to_srevolution(Gco_torus *torus, const double uv_box[4], Gco_srevoluti
     if (!uv_box) {
         // The whole tube circle, or the part of it that stays off the axis.
         double whole[4] = {0.0, 0.0, TWO_PI, TWO_PI};
+        // -pi..pi is for a major radius just above the minor one; a major
+        // radius at most the minor one takes the off-axis arc below, however
+        // close the two are (the worked values that say otherwise swap them).
         if (R > r && !(R > 1.0001 * r)) {
             whole[0] = -PI;
             whole[2] = PI;
