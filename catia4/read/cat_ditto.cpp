@@ -466,10 +466,13 @@ int RD_ditto_CATIA(int model, int ditto, int parent, int *kept_entmask, GCO_bloc
                 if (block->gco_data[id].he_id > 0) set_colour_attribute(block->gco_data, id, 100, rgb);
         }
     }
-    if (result == 0 || result == 1) {
-        restore_parent(model, parent, &ier);
-        if (ier != 0) result = ier;
-    }
+    // The parent's workspace is made current again whatever the detail's
+    // read gave: after a failure the detail's would stay current, and the
+    // parent's walk would go on in it, meeting the ditto and reading its
+    // detail again until the walk bound. A failure of the restore itself
+    // becomes the result only where there was none before.
+    restore_parent(model, parent, &ier);
+    if (ier != 0 && (result == 0 || result == 1)) result = ier;
     *num_ents = block->num_ents;
     return result;
 }
@@ -600,13 +603,22 @@ int read_ditto_entities_gco(int model, int detail, const double transform[12], i
     print_progress_error(" \n");
 
     jent = 0;
-    int step = 0;
+    int step = 0, status = 0;
     // Bounded by the INDEX records, as every walk of a detail's ring.
     const int bound = cat_walk_bound();
     for (; step < bound; ++step) {
         Cat_element_props e{};
         e.jent = jent;
-        if (next_element(model, &e) != 0 || e.jent < 0) break;
+        // A walk that cannot go on stops the detail's read, as it does for a
+        // detail kept whole.
+        const int code = next_element(model, &e);
+        if (code != 0) {
+            print_screen_message("next entity error %d\n", code);
+            o.read_errors = 1;
+            status = -1;
+            break;
+        }
+        if (e.jent < 0) break;
         jent = e.jent;
         int mask = 0;
         if (!detail_element_wanted(model, &e, gco_ids, &mask)) continue;
@@ -621,7 +633,10 @@ int read_ditto_entities_gco(int model, int detail, const double transform[12], i
             continue;
         }
         const int r = read_detail_element(w, e, mask, &xmat);
-        if (r == -2) break;
+        if (r == -2) {
+            status = -1;
+            break;
+        }
         if (r == -1) {
             report_cat_ent_error(model, e.jent, e.type);
             o.read_errors = 1;
@@ -635,14 +650,15 @@ int read_ditto_entities_gco(int model, int detail, const double transform[12], i
     leave_detail();
 
     // Nested dittos were moved by their own transform already; moving them
-    // again composes the two.
+    // again composes the two. What a read that stopped early gave stays in
+    // the model, so it is put in place as well.
     const double m[4][3] = {{transform[0], transform[1], transform[2]},
                             {transform[3], transform[4], transform[5]},
                             {transform[6], transform[7], transform[8]},
                             {transform[9], transform[10], transform[11]}};
     transform_entity_range(block->gco_data, first, block->num_ents, m);
     *num_ents = block->num_ents;
-    return 0;
+    return status;
 }
 
 // ---- detail names ----------------------------------------------------------------------------------------------

@@ -275,6 +275,63 @@ TEST_F(Traverse_test, DetailPlacedInsideItselfEnds)
     }
 }
 
+// A detail read that stops early (its ring breaks part way, or a pass over
+// it fails first) ends its ditto with -1 in either ditto mode: the run is
+// flagged, what the detail gave is in place, and the parent's walk goes on
+// in the parent's workspace (the point after the ditto read once, the
+// detail not met again).
+TEST_F(Traverse_test, DetailReadThatStopsEarlyEndsItsDittoAndTheParentGoesOn)
+{
+    Cat_model_image m = cat_new_model("BROKEN");
+    const Cat_elem_ref a = point(m, 1, 0, 0);
+    const Cat_elem_ref b = point(m, 2, 0, 0);
+    const int detail = cat_add_workspace(m, {{a.index, b.index}});
+    cat_set_ring_next(m, b.index, 0x7FFFF0);   // leads nowhere
+    const double shift[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 100, 0, 0};
+    const Cat_elem_ref d = cat_add_space_ditto(m, detail, shift);
+    cat_set_index_graphics(m, d.index, 0x84, 0x00);
+    const Cat_elem_ref after = point(m, 7, 0, 0);
+    cat_set_master_workspace(m, cat_add_workspace(m, {{d.index, after.index}}));
+    const std::string path = write_model("broken_detail.model", m);
+    gco_progress_globals.screen_print = 1;
+
+    struct Case {
+        const char *mask;
+        bool walked;   // the detail's walk was reached
+    };
+    const Case cases[] = {
+        {"OFF BRE\nOFF SKI\n", true},
+        {"", false},   // the volume pass meets the broken ring first
+    };
+    for (const Case &c : cases) {
+        for (int keep : {1, 0}) {
+            SCOPED_TRACE(std::string(c.mask) + " keep " + std::to_string(keep));
+            reset_masks();
+            apply_mask_file(c.mask);
+            open_progress("broken_detail.log", false);
+            free_block();
+            translator_options.ditto_structure = keep;
+            translator_options.read_errors = 0;
+            const std::string screen = capture_stdout([&] { EXPECT_EQ(read_model(path), 0); });
+            const std::string text = progress_text();
+            const size_t failed = text.find("Error: in ditto processing -1\n");
+            EXPECT_NE(failed, std::string::npos) << text;
+            EXPECT_EQ(text.find("Error: in ditto processing", failed + 1), std::string::npos) << text;
+            EXPECT_EQ(translator_options.read_errors, 1);
+            if (!c.walked) {
+                EXPECT_EQ(entity_types(), "13 1") << text;
+                continue;
+            }
+            EXPECT_NE(screen.find("next entity error 1992\n"), std::string::npos) << screen;
+            ASSERT_EQ(entity_types(), "13 1 1 1") << text;
+            const double shifted = keep ? 0.0 : 100.0;
+            EXPECT_DOUBLE_EQ(point_xyz(block.gco_data[1])[0], 1.0 + shifted);
+            EXPECT_DOUBLE_EQ(point_xyz(block.gco_data[2])[0], 2.0 + shifted);
+            EXPECT_DOUBLE_EQ(point_xyz(block.gco_data[3])[0], 7.0);
+        }
+    }
+}
+
 TEST_F(Traverse_test, RingThatNeverClosesIsCut)
 {
     Cat_model_image m = cat_new_model("RING");
