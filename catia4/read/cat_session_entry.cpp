@@ -11,6 +11,15 @@ constexpr int PLACEMENT_SUBRECORD = 8385;
 constexpr size_t PLACEMENT_OFFSET = 48;   // from the sub-record's head
 constexpr size_t PLACEMENT_BYTES = 12 * 8;
 
+// A placement real in the session's own form. The session file layer keeps
+// its encoding apart from the model files' part kind: the mvs word, or the
+// last model read, sets that one, and neither says how the session was
+// written.
+double session_real(const unsigned char *p)
+{
+    return ses_ebcdic_session == 1 ? ibm_to_ieee_double(p) : read_be_double(p);
+}
+
 }  // namespace
 
 void init_component_transform(double transform[12])
@@ -55,7 +64,7 @@ int ses_fill_model_entry(const Ses_record_map &list, int direct, int position, S
         const bool inside = placement.length > 0 && at + PLACEMENT_BYTES <= data.size() &&
                             PLACEMENT_OFFSET + PLACEMENT_BYTES <= 8 * static_cast<size_t>(placement.length);
         if (inside)
-            for (int k = 0; k < 12; ++k) entry->transform[k] = decode_cat_double(data.data() + at + 8 * k);
+            for (int k = 0; k < 12; ++k) entry->transform[k] = session_real(data.data() + at + 8 * k);
     }
     return next;
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "catia4/read/cat_model.h"
 #include "catia4/read/cat_read.h"
 #include "runtime/options.h"
 #include "tests/catia4/read/cat_assembly_fixture.h"
@@ -137,6 +138,29 @@ TEST_F(Session, DittosAreExplodedUnlessKept)
     EXPECT_EQ(translator_options.ditto_structure, 0);
     EXPECT_TRUE(entities_of_type(block, GCO_DITTO).empty());
     EXPECT_EQ(point_coordinates(block, 0), (std::vector<double>{1.0, 6.0}));
+}
+
+// A session's placements are IEEE reals as a session file holds them: the
+// mvs word, which makes the reals of model and assembly files IBM ones,
+// does not change how they are read.
+TEST_F(Session, PlacementsAreReadAsTheSessionHoldsThemWhateverTheMvsWord)
+{
+    model_file("wheel.model", "WHEEL");
+    Cat_session_image image;
+    image.models.push_back(ses_model("W", "wheel", scratch_path(), {cat_ses_instance("A", 10, 20, 30)}));
+    const std::string path = bytes_file("mvs.session", cat_session_file(image).bytes);
+    translator_options.ditto_structure = 1;
+    translator_options.mvs = 1;
+    cat_mvs_part = 1;   // as the program sets it for the mvs word
+    read_catses_gco(path.c_str(), &block);
+    const std::vector<int> dittos = entities_of_type(block, GCO_DITTO);
+    ASSERT_EQ(dittos.size(), 1u);
+    const Gco_ditto *d = ditto_at(block, dittos[0]);
+    EXPECT_DOUBLE_EQ(d->scale, 1.0);
+    EXPECT_DOUBLE_EQ(d->matrix[0][0], 1.0);
+    EXPECT_DOUBLE_EQ(d->translation[0], 10.0);
+    EXPECT_DOUBLE_EQ(d->translation[1], 20.0);
+    EXPECT_DOUBLE_EQ(d->translation[2], 30.0);
 }
 
 TEST_F(Session, FileNamesAndNickNames)
