@@ -252,20 +252,36 @@ TEST_F(Session, DittoThatCannotBeMadeNamesItsModel)
         << progress_text();
 }
 
+// The detail of a model not found names the last path tried as its
+// reference, when a path was tried at all.
 TEST_F(Session, MissingModelStillGetsItsDetail)
 {
     Cat_session_image image;
     image.models.push_back(ses_model("GONE", "gone", "", {cat_ses_instance("X"), cat_ses_instance("Y")}));
     const std::string path = bytes_file("gone.session", cat_session_file(image).bytes);
-    translator_options.ditto_structure = 1;
-    translator_options.only_use_search_path = 1;   // nothing to try at all
-    read_catses_gco(path.c_str(), &block);
-    const std::vector<int> details = entities_of_type(block, GCO_DETAIL);
-    ASSERT_EQ(details.size(), 1u);
-    EXPECT_EQ(detail_at(block, details[0])->num_ents, 0);
-    EXPECT_EQ(entities_of_type(block, GCO_DITTO).size(), 2u);
-    EXPECT_EQ(text_attribute(block, details[0], ATTR_REFASSYNAME), "");
-    EXPECT_NE(progress_text().find("Error: Failed to locate catia model\ngone\n"), std::string::npos) << progress_text();
+    struct Case {
+        int only_use_search_path;
+        const char *reference;
+    };
+    const Case cases[] = {
+        {1, ""},             // nothing to try at all
+        {0, "gone.model"},   // the bare name was the last one tried
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.only_use_search_path);
+        free_gco_block(&block);
+        block = GCO_block_struct{nullptr, 0, 0, 1};
+        translator_options.ditto_structure = 1;
+        translator_options.only_use_search_path = c.only_use_search_path;
+        read_catses_gco(path.c_str(), &block);
+        const std::vector<int> details = entities_of_type(block, GCO_DETAIL);
+        ASSERT_EQ(details.size(), 1u);
+        EXPECT_EQ(detail_at(block, details[0])->num_ents, 0);
+        EXPECT_EQ(entities_of_type(block, GCO_DITTO).size(), 2u);
+        EXPECT_EQ(text_attribute(block, details[0], ATTR_REFASSYNAME), c.reference);
+        EXPECT_NE(progress_text().find("Error: Failed to locate catia model\ngone\n"), std::string::npos)
+            << progress_text();
+    }
 }
 
 TEST_F(Session, SelectedComponentIsReadAlone)
