@@ -602,7 +602,8 @@ int read_ditto_entities_gco(int model, int detail, const double transform[12], i
 
     jent = 0;
     int step = 0, status = 0;
-    // Bounded by the INDEX records, as every walk of a detail's ring.
+    // Bounded by the INDEX records, as every walk of a detail's ring, not by
+    // the count above, which is an estimate for the passes.
     const int bound = cat_walk_bound();
     for (; step < bound; ++step) {
         Cat_element_props e{};

@@ -60,6 +60,9 @@ int ses_fill_model_entry(const Ses_record_map &list, int direct, int position, S
     entry->name = ses_data_rec_name(data);
     Ses_subrecord placement;
     if (ses_find_subrecord(data, PLACEMENT_SUBRECORD, &placement)) {
+        // A placement sub-record too short for its twelve reals is damaged:
+        // the bytes behind it belong to the next sub-record, so the entry
+        // keeps the identity.
         const size_t at = placement.head + PLACEMENT_OFFSET;
         const bool inside = placement.length > 0 && at + PLACEMENT_BYTES <= data.size() &&
                             PLACEMENT_OFFSET + PLACEMENT_BYTES <= 8 * static_cast<size_t>(placement.length);

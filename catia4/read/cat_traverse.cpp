@@ -284,7 +284,9 @@ int read_from_data(Main_walk &w, const Cat_element_props &e)
     }
     // Entities a failing pipe made before its failure stay in the model.
     if (!take_count(block, before, n) || ier != 0) return -1;
-    // A bar without a section makes nothing and is no failure.
+    // A bar without a section makes nothing and is no failure; a pipe that
+    // makes no entity leaves its element out of the model, so it is
+    // reported as a failed element.
     if (n == before) return (e.type == 18 || e.type == 165) ? 0 : -1;
     set_gco_id(w.gco_ids, e.jent, n - 1);
     return 0;
@@ -447,6 +449,7 @@ int walk_main_workspace(Main_walk &w)
     Translator_options &o = translator_options;
     GCO_block_struct *block = w.block;
     int jent = 0;
+    // Not the block's slots: they grow below while the walk reads.
     const int bound = cat_walk_bound();
     // Records begin on double words: one bit for each of the block's.
     w.reached.assign(static_cast<size_t>(get_block_size(CAT_BLOCK_INDEX)) / 8 / 64 + 1, 0);
@@ -493,6 +496,11 @@ int walk_main_workspace(Main_walk &w)
 
 }  // namespace
 
+// The bound of every walk over a workspace: the model's INDEX records. A
+// sound ring passes each record once, so no sound walk takes more steps,
+// while a damaged ring that never closes still ends. The block's slots,
+// which the reads grow, a detail's estimated count or a fixed number of
+// steps would each cut a large model or detail short.
 int cat_walk_bound(void)
 {
     return cat_model_state.max_index_records > 0 ? cat_model_state.max_index_records : 1;

@@ -97,6 +97,8 @@ int walk_workspace(int model, int ntyp, const int *types, int *highest, Visit vi
 {
     const int spare = 0;
     int previous = 0;
+    // A count cut at a fixed number of steps would size a large detail's
+    // read too small; the INDEX records bound every sound walk.
     const int bound = cat_walk_bound();
     for (int step = 0; step < bound; ++step) {
         if (highest && previous > *highest) *highest = previous;
