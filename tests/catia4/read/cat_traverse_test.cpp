@@ -77,44 +77,23 @@ TEST_F(Traverse_test, MaskFileSelectsClassesAndLayers)
     }
 }
 
-// The B-spline and NURBS bits are those of the curve class entry: a layer
-// marked ONLY (its mask entry 2) selects the elements on it and changes
-// neither how a B-spline curve is decoded nor whether a NURBS curve is read.
-TEST_F(Traverse_test, CurveClassBitsDecideBsplinesAndNurbsOnAnyLayer)
+// The B-spline and NURBS bits are those of the curve and surface class
+// entries: layers marked ONLY (their mask entry 2) select the elements on
+// them and change neither how a B-spline is decoded nor whether a NURBS
+// element is read. The free-form model's elements lie on layers 10 to 17.
+TEST_F(Traverse_test, ClassBitsDecideBsplinesAndNurbsOnAnyLayer)
 {
-    Cat_model_image m = cat_new_model("CURVE BITS");
-    Cat_poly_segment s1, s2;   // x = t, y = t^3 over 0 .. 2, split at t = 1
-    s1.coefficients = {{0, 1, 0, 0}, {0, 0, 0, 1}, {0, 0, 0, 0}};
-    s2.coefficients = {{1, 1, 0, 0}, {1, 3, 3, 1}, {0, 0, 0, 0}};
-    Cat_bspline_part part;
-    part.npt = 5;
-    part.ndeg = 3;
-    part.end = 10.0;
-    const Cat_elem_ref bspline = cat_add_curve_element(m, cat_whole_chain({s1, s2}), "", {part});
-    Cat_nurbs_curve nurbs;
-    nurbs.degree = 3;
-    nurbs.poles = {{0, 0, 0}, {1, 2, 0}, {3, 2, 0}, {4, 0, 0}};
-    nurbs.weights = {1, 2, 2, 1};
-    nurbs.mults = {4, 4};
-    nurbs.knots = {0, 1};
-    const Cat_elem_ref arc = cat_add_nurbs_curve_element(m, nurbs);
-    for (const Cat_elem_ref &e : {bspline, arc}) {
-        cat_set_index_layer(m, e.index, 3);
-        cat_set_index_graphics(m, e.index, 0x84, 0x05);
-    }
-    cat_set_master_workspace(m, cat_add_workspace(m, {{bspline.index, arc.index}}));
-    const std::string path = write_model("curve_bits.model", m);
-
+    const std::string path = write_model("class_bits.model", cat_freeform_model());
     struct Case {
         const char *mask;
         bool as_bspline, nurbs_read;
     };
     const Case cases[] = {
-        {"ON NCU\n", false, true},
-        {"ONLY LAY 3\n", false, false},
-        {"ON NCU\nONLY LAY 3\n", false, true},
-        {"OFF CUR\nON BCU\nONLY LAY 3\n", true, false},
-        {"ON BCU\nON NCU\nONLY LAY 3\n", true, true},
+        {"ON NCU\nON NSU\n", false, true},
+        {"ONLY LAY 10-17\n", false, false},
+        {"ON NCU\nON NSU\nONLY LAY 10-17\n", false, true},
+        {"OFF CUR\nON BCU\nOFF SUR\nON BSU\nONLY LAY 10-17\n", true, false},
+        {"ON BCU\nON NCU\nON BSU\nON NSU\nONLY LAY 10-17\n", true, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.mask);
@@ -122,17 +101,15 @@ TEST_F(Traverse_test, CurveClassBitsDecideBsplinesAndNurbsOnAnyLayer)
         apply_mask_file(c.mask);
         free_block();
         ASSERT_EQ(read_model(path), 0);
-        const Gco_pcurve *curve = nullptr;
-        bool nurbs_read = false;
-        for (int id = 1; id < block.num_ents; ++id) {
-            if (block.gco_data[id].he_id == bspline.element) curve = static_cast<const Gco_pcurve *>(block.gco_data[id].entity);
-            if (block.gco_data[id].he_id == arc.element) nurbs_read = true;
-        }
-        ASSERT_NE(curve, nullptr);
-        // Decoded as a B-spline it keeps the block's range; as a plain curve
-        // it is parametrised by its chain.
-        EXPECT_EQ(curve->extents[1] == 10.0, c.as_bspline) << curve->extents[1];
-        EXPECT_EQ(nurbs_read, c.nurbs_read);
+        // BCURVE.1 decoded as a B-spline keeps its block's range 0 .. 10; as a
+        // plain curve it is parametrised by its chain, as CURVE.1 is.
+        bool block_range = false;
+        for (int id = 1; id < block.num_ents; ++id)
+            if (block.gco_data[id].header->entity_type == GCO_PCURVE)
+                block_range |= static_cast<const Gco_pcurve *>(block.gco_data[id].entity)->extents[1] == 10.0;
+        EXPECT_EQ(block_range, c.as_bspline);
+        EXPECT_EQ(count_type(GCO_PCURVE), c.nurbs_read ? 3 : 2);
+        EXPECT_EQ(count_type(GCO_PSURFACE), c.nurbs_read ? 3 : 2);
     }
 }
 
