@@ -45,8 +45,9 @@ int init_masks(const char *mask_path)
                      ? mask_reader_hooks.read_mask_file(mask_path ? mask_path : "")
                      : report_empty_hook(MASK_READER_HOOKS_NAME, "read_mask_file");
 
-    // Solids are read whenever exact solids are.
-    if (entmask[MASK_BREP]) entmask[MASK_SOLID] = MASK_ON;
+    // Solids are read whenever exact solids are, and the exact-solid passes
+    // run for an entry of 1 only.
+    if (entmask[MASK_BREP] == MASK_ON) entmask[MASK_SOLID] = MASK_ON;
     return result;
 }
 

@@ -440,6 +440,7 @@ int add_file_detail(const char *path, const char *name, Assembly_build *build, G
         print_progress_error("Error creating MPARTNAME attribute for detail %s\n", name);
     else if (cat_debug_level != 0) print_progress_debug("DEBUG: Added attribute %s\n", part.c_str());
     if (cat_debug_level != 0) {
+        print_progress_debug("DEBUG: Freed attribute %s\n", part.c_str());
         print_progress_debug("DEBUG: Freed model_file\n");
         print_progress_debug("DEBUG: End routine %d\n", detail);
     }

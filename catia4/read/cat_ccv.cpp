@@ -218,11 +218,9 @@ int dr_cat_ccv(int model, int element, int layer, int colour, char usage, int *n
             break;
         }
         const char *label = member_label(type, stype);
-        int decode_stype = stype;
-        if (type == 3 && stype == 2) {
-            int mask_layer = layer;
-            if (!(gcheck_mask_cat(type, stype, &mask_layer, show) & 2)) decode_stype = 1;
-        }
+        // The B-spline bit is the curve class's own, whatever the member's
+        // layer asks for.
+        const int decode_stype = type == 3 ? decode_subtype(type, stype, mask_class_entry(type, stype)) : stype;
         const int slot = *num_ents;
         if (dr_cat_ent(model, member, xmat, lmat, type, decode_stype, layer, usage, &gco_data[slot]) != 0 ||
             !gco_data[slot].header) {

@@ -68,7 +68,10 @@ void release_work_block(GCO_block_struct *work)
 
 // Appends the entities of the model's own block; a nested file's standalone
 // entities become members of its detail, and its details take the model
-// file's time.
+// file's time. The member list is added to, never started afresh at a
+// part's read: the entities of an earlier part of the same file (and the
+// dittos made before it) have been turned subordinate already, and emptied
+// out of the list they would belong to no detail at all.
 int append_component_block(const char *code, const char *path, std::vector<int> *members, GCO_block_struct *block,
                            GCO_block_struct *work)
 {

@@ -211,13 +211,12 @@ int read_detail_passes(const Detail_walk &w, int count, const char *solide_messa
 }
 
 // The wanted test of a detail walk (no background plane).
-bool detail_element_wanted(int model, Cat_element_props *e, const int *gco_ids, int *mask)
+bool detail_element_wanted(int model, Cat_element_props *e, const int *gco_ids)
 {
     if (e->jent <= 0 || !gco_ids_has(gco_ids, e->jent) || gco_ids[e->jent] >= 0) return false;
     if (check_set_mask(model, e->jent) == 0) return false;
     if (check_tag_mask(model, e->jent) == 0 && e->type != 28) return false;
-    *mask = gcheck_mask_cat(e->type, e->subtype, &e->layer, e->sho);
-    return *mask > 0;
+    return gcheck_mask_cat(e->type, e->subtype, &e->layer, e->sho) > 0;
 }
 
 // Registers entities first .. num_ents - 1 as members of the detail.
@@ -228,7 +227,7 @@ bool join_members(const Detail_walk &w, int from)
 
 // One wanted element of a detail, by type (nested dittos excepted). 0 read
 // or passed over, -1 the element failed, -2 stop the walk.
-int read_detail_element(const Detail_walk &w, const Cat_element_props &e, int mask, Cat_xmat *xmat)
+int read_detail_element(const Detail_walk &w, const Cat_element_props &e, Cat_xmat *xmat)
 {
     const int model = w.model;
     GCO_block_struct *block = w.block;
@@ -248,7 +247,7 @@ int read_detail_element(const Detail_walk &w, const Cat_element_props &e, int ma
     }
     case 46:
     case 47: {
-        if (!(mask & 4)) return 0;
+        if (!(mask_class_entry(e.type, e.subtype) & 4)) return 0;
         const int r = e.type == 46 ? dr_cat_nurbs_crv(model, e.jent, e.type, e.layer, e.colour, e.sho, w.gco_ids, &n,
                                                       block->gco_data)
                                    : dr_cat_nurbs_srf(model, e.jent, e.type, e.layer, e.colour, e.sho, w.gco_ids, &n,
@@ -381,8 +380,7 @@ int walk_detail(Detail_walk &w, Cat_xmat *xmat)
         }
         if (e.jent < 0) return 0;
         jent = e.jent;
-        int mask = 0;
-        if (!detail_element_wanted(model, &e, w.gco_ids, &mask)) continue;
+        if (!detail_element_wanted(model, &e, w.gco_ids)) continue;
         int r = 0;
         if (e.type == 28) {
             if ((e.sho != 1 && noshow_mask != 1) || (o.component == 1 && component_found == 1)) continue;
@@ -402,7 +400,7 @@ int walk_detail(Detail_walk &w, Cat_xmat *xmat)
             if (!o.struct_read || (o.component != 0 && component_found != 1)) continue;
             r = read_detail_axis(w, e, xmat);
         } else {
-            r = read_detail_element(w, e, mask, xmat);
+            r = read_detail_element(w, e, xmat);
         }
         if (r == -2) return -1;
         if (r == -1) {
@@ -466,10 +464,13 @@ int RD_ditto_CATIA(int model, int ditto, int parent, int *kept_entmask, GCO_bloc
                 if (block->gco_data[id].he_id > 0) set_colour_attribute(block->gco_data, id, 100, rgb);
         }
     }
-    if (result == 0 || result == 1) {
-        restore_parent(model, parent, &ier);
-        if (ier != 0) result = ier;
-    }
+    // The parent's workspace is made current again whatever the detail's
+    // read gave: after a failure the detail's would stay current, and the
+    // parent's walk would go on in it, meeting the ditto and reading its
+    // detail again until the walk bound. A failure of the restore itself
+    // becomes the result only where there was none before.
+    restore_parent(model, parent, &ier);
+    if (ier != 0 && (result == 0 || result == 1)) result = ier;
     *num_ents = block->num_ents;
     return result;
 }
@@ -600,16 +601,25 @@ int read_ditto_entities_gco(int model, int detail, const double transform[12], i
     print_progress_error(" \n");
 
     jent = 0;
-    int step = 0;
-    // Bounded by the INDEX records, as every walk of a detail's ring.
+    int step = 0, status = 0;
+    // Bounded by the INDEX records, as every walk of a detail's ring, not by
+    // the count above, which is an estimate for the passes.
     const int bound = cat_walk_bound();
     for (; step < bound; ++step) {
         Cat_element_props e{};
         e.jent = jent;
-        if (next_element(model, &e) != 0 || e.jent < 0) break;
+        // A walk that cannot go on stops the detail's read, as it does for a
+        // detail kept whole.
+        const int code = next_element(model, &e);
+        if (code != 0) {
+            print_screen_message("next entity error %d\n", code);
+            o.read_errors = 1;
+            status = -1;
+            break;
+        }
+        if (e.jent < 0) break;
         jent = e.jent;
-        int mask = 0;
-        if (!detail_element_wanted(model, &e, gco_ids, &mask)) continue;
+        if (!detail_element_wanted(model, &e, gco_ids)) continue;
         if (e.type == 28) {
             if ((e.sho != 1 && noshow_mask != 1) || (o.component == 1 && !o.struct_read)) continue;
             int n = block->num_ents;
@@ -620,8 +630,11 @@ int read_ditto_entities_gco(int model, int detail, const double transform[12], i
             }
             continue;
         }
-        const int r = read_detail_element(w, e, mask, &xmat);
-        if (r == -2) break;
+        const int r = read_detail_element(w, e, &xmat);
+        if (r == -2) {
+            status = -1;
+            break;
+        }
         if (r == -1) {
             report_cat_ent_error(model, e.jent, e.type);
             o.read_errors = 1;
@@ -635,14 +648,15 @@ int read_ditto_entities_gco(int model, int detail, const double transform[12], i
     leave_detail();
 
     // Nested dittos were moved by their own transform already; moving them
-    // again composes the two.
+    // again composes the two. What a read that stopped early gave stays in
+    // the model, so it is put in place as well.
     const double m[4][3] = {{transform[0], transform[1], transform[2]},
                             {transform[3], transform[4], transform[5]},
                             {transform[6], transform[7], transform[8]},
                             {transform[9], transform[10], transform[11]}};
     transform_entity_range(block->gco_data, first, block->num_ents, m);
     *num_ents = block->num_ents;
-    return 0;
+    return status;
 }
 
 // ---- detail names ----------------------------------------------------------------------------------------------

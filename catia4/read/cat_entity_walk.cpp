@@ -420,6 +420,15 @@ int gcheck_mask_cat(int type, int subtype, int *layer, int sho)
     return value * laymask[*layer];
 }
 
+// The bits that choose how B-spline and NURBS elements are read are those of
+// the class entry itself. The mask value multiplies it by the layer's entry,
+// and a layer marked ONLY (2) would shift the bits: B-splines read as such
+// where the class says plain curves, NURBS dropped where it asks for them.
+int mask_class_entry(int type, int subtype)
+{
+    return class_value(type, subtype);
+}
+
 // ---- the general element path ---------------------------------------------------------------------
 
 const char *general_element_label(int type, int subtype)
@@ -450,10 +459,10 @@ bool is_drawing_element(int type)
 }
 
 // The secondary type a B-spline curve or surface is decoded with: without
-// the B-spline bit in its mask value it is read as a plain one.
-int decode_subtype(int type, int subtype, int mask)
+// the B-spline bit in its class entry it is read as a plain one.
+int decode_subtype(int type, int subtype, int entry)
 {
-    if ((type == 3 || type == 5) && subtype == 2 && !(mask & 2)) return 1;
+    if ((type == 3 || type == 5) && subtype == 2 && !(entry & 2)) return 1;
     return subtype;
 }
 
@@ -497,8 +506,8 @@ int read_general_element(int model, const Cat_element_props &e, const General_pa
     if (!ensure_free_slots(block, 1, nviews, views)) return report_block_full(e.jent);
     Gco_data *gco_data = block->gco_data;
     const int slot = block->num_ents;
-    if (dr_cat_ent(model, e.jent, xmat->data, e.lmat, e.type, decode_subtype(e.type, e.subtype, mask), e.layer,
-                   mode.usage, &gco_data[slot]) != 0 ||
+    const int subtype = decode_subtype(e.type, e.subtype, mask_class_entry(e.type, e.subtype));
+    if (dr_cat_ent(model, e.jent, xmat->data, e.lmat, e.type, subtype, e.layer, mode.usage, &gco_data[slot]) != 0 ||
         !gco_data[slot].header) {
         release_gco_slot(gco_data, slot);
         return -1;

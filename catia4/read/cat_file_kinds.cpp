@@ -70,8 +70,12 @@ template <typename Visit> int walk_blocks(Visit visit)
     for (;;) {
         long long size = 0;
         if (!section_size(length, &size)) return -2;
+        // The header word is shown by its first character; once cleared for
+        // the block's further sections it shows as a blank, not as a NUL
+        // byte. The offset is printed whole, so that a file beyond 2 GB
+        // shows where it is.
         if (cat_debug_level == 30)
-            std::printf("find_model_block 1 %lld %d %.6s\n", position, length, first_section ? h.word1 : "");
+            std::printf("find_model_block 1 %lld %d %8c\n", position, length, first_section ? h.word1[0] : ' ');
         if (first_section) {
             const int kind = cat_file_kind(h.word1, h.word2, h.word3);
             if (visit(kind, first_block, block_start, position + RECORD, size)) return 0;

@@ -344,6 +344,8 @@ int get_continuation_data_addr(int data_address)
     const bool accepted = (tb == 2 && tc == -10) || (tb == 3 && tc == -9) || (tb == 103 && tc == -8) ||
                           (tb == 117 && tc == -2) || (tb == 317 && tc == -2);
     if (!accepted) return -9;
+    // A continuation without data is none: byte address 0 would send the
+    // sub-record search through the Data block's first bytes as an element.
     const int d = get_index_data_addr(c);
     return d > 0 ? d : -9;
 }

@@ -100,7 +100,9 @@ void cirsiz_of(Cat_elem_lookup *ref, int *size, int *ier)
     // Grids: origin, angles and steps, then the counts word and, for point
     // grids, the subdivisions word, as the grid readers take them. The size
     // table lacks both types (an unknown type is ier 153), yet the traversal
-    // reads them: sized here, so that their readers get their blocks.
+    // reads them through the element data read: the grid readers' own
+    // layout (8 and 7 words) gives their sizes here, so that they get their
+    // blocks.
     case 85: *size = 8; break;
     case 92: *size = 7; break;
     case 89: *size = cirsiz_dcurve(b); break;

@@ -287,7 +287,6 @@ void dr_cat_filter(int model, int count, int *code)
         }
     }
     if (!found) return;
-    strip_trailing_blanks(name);
     print_progress_info("Layer filter %s applied\n", name);
     print_progress_info(value != 0 ? "On layers\n" : "Off layers\n");
     print_progress_info("\n");

@@ -343,6 +343,13 @@ int load_model_block(int kind, int record, int count)
             print_progress_error("Error: failed to malloc memory for %s block\n", block_name(kind));
         return CAT_ERR_NO_MEMORY;
     }
+    // A section above the window store's size is not read here but through
+    // the windows as its items are asked for, so that a large model does not
+    // cost its size in memory. Its load therefore succeeds without reading;
+    // the part of the file that is missing now was cut off by the clamp
+    // above (the end of file below), and bytes that cannot be read later
+    // reach the callers as the item accessors' failures (3 from
+    // get_block_items, -1 from get_block_item, -2 from the byte readers).
     const bool windowed = open_windowed_block(kind, offset, size);
     unsigned char *data = nullptr;
     if (!windowed) {
@@ -447,10 +454,9 @@ int get_block_item(int kind, int item_size, int index)
 int put_block_items(int kind, int item_size, int index, int count, const int *source)
 {
     Cat_block *block = cached_block(kind);
-    if (!block) {
-        report_missing_block(kind);
-        return 4;
-    }
+    // A write into a block that is not there is answered with its status
+    // alone: only the readers of the items report a missing block.
+    if (!block) return 4;
     if (!valid_item_size(item_size) || count < 0) return 3;
     ++block_generation;
     // Items are written into a whole copy of the block, never into a window.

@@ -141,6 +141,11 @@ int first_walk_record(const int *model, int previous, int *first, int *ier)
 
 }  // namespace
 
+// A search that finds nothing ends with the end flag, with 1991 at the
+// walk bound or with 1992 on a broken link; those two codes stand as they
+// are and are not folded into 1999 ("no element found"), so that a caller
+// can tell a damaged ring and a bound reached from a workspace that simply
+// ends. Every way out of the walk is one of the three, so 1999 is never given.
 void gisetl(const int *model, const int *ntypes, const int *types, const int *spare, const int *previous,
             int *element, int *end, int *ier)
 {

@@ -185,8 +185,10 @@ bool ensure_session_room(GCO_block_struct *block)
 }
 
 // The model file of one session component along the candidate paths; the
-// path read, or empty when none could be.
-std::string read_session_component(const Assembly_component &c, std::vector<int> *members, GCO_block_struct *block)
+// last path tried (the path read when the model was found, *found then
+// true), or empty when there was none to try.
+std::string read_session_component(const Assembly_component &c, std::vector<int> *members, GCO_block_struct *block,
+                                   bool *found)
 {
     const char separator[2] = {plat_path_separator(), '\0'};
     print_progress_info(" Leaf node %s %s%s%s\n", c.location.c_str(), c.code.c_str(), separator, c.location.c_str());
@@ -200,26 +202,29 @@ std::string read_session_component(const Assembly_component &c, std::vector<int>
     const std::vector<std::string> candidates = component_candidates(
         first.empty() ? nullptr : first.c_str(), name.c_str(), !translator_options.only_use_search_path);
     const int saved_mode = translator_options.component;
-    std::string found;
+    std::string tried;
+    *found = false;
     for (const std::string &path : candidates) {
         translator_options.component = 0;
         const int result = read_component_model("dummy", path.c_str(), members, block);
         translator_options.component = saved_mode;
+        tried = path;
         if (result == 0) {
-            found = path;
+            *found = true;
             break;
         }
     }
-    if (found.empty()) {
+    if (!*found) {
         print_progress_error("Error: Failed to locate catia model\n");
         print_progress_error("%s\n", c.location.c_str());
         print_screen_message("    Error Locating: %s\n", c.location.c_str());
     }
-    return found;
+    return tried;
 }
 
-// The detail of a session model, whether or not its file was found.
-int add_session_detail(const Assembly_component &c, const std::vector<int> &members, const std::string &found,
+// The detail of a session model, whether or not its file was found; it
+// refers to the last path tried for it (the one read when it was found).
+int add_session_detail(const Assembly_component &c, const std::vector<int> &members, const std::string &reference,
                        int he_id, GCO_block_struct *block)
 {
     // The block index shown is the one the component started at, before its model was read.
@@ -231,9 +236,9 @@ int add_session_detail(const Assembly_component &c, const std::vector<int> &memb
     const int detail = append_detail_entity(block, members, he_id);
     if (detail < 0) return -1;
     add_tag_attribute(block->gco_data, detail, c.location.c_str());
-    if (!found.empty()) {
-        add_file_attributes(found.c_str(), block->gco_data, detail);
-        if (add_text_attribute(block->gco_data, detail, ATTR_REFASSYNAME, "REFASSYNAME", found.c_str()) != 0)
+    if (!reference.empty()) {
+        add_file_attributes(reference.c_str(), block->gco_data, detail);
+        if (add_text_attribute(block->gco_data, detail, ATTR_REFASSYNAME, "REFASSYNAME", reference.c_str()) != 0)
             print_progress_error("Error creating REFASSYNAME attribute for detail %s\n", c.location.c_str());
     }
     if (add_text_attribute(block->gco_data, detail, ATTR_MPARTNAME, "MPARTNAME", c.location.c_str()) != 0)
@@ -245,6 +250,11 @@ int add_session_detail(const Assembly_component &c, const std::vector<int> &memb
 
 // ---- reading a session -------------------------------------------------------------------------------
 
+// A session file that was opened but cannot be read as one (no block, a
+// table record lost, any other failure of a named file) is a damaged input:
+// the read-error flag tells the run's end so. A file that cannot be opened
+// at all, or no file named, is no damaged input; the run ends for lack of
+// entities as it would for any input it cannot open.
 int open_session(const char *path)
 {
     const int code = ses_open(path, 1);
@@ -392,9 +402,10 @@ int build_session(std::vector<Assembly_component> &components, GCO_block_struct 
         std::vector<int> members;
         int detail = find_detail_by_tag(block, c.location.c_str());
         if (detail == -1) {
-            const std::string found = read_session_component(c, &members, block);
+            bool found = false;
+            const std::string reference = read_session_component(c, &members, block, &found);
             if (!mode) {
-                detail = add_session_detail(c, members, found, start + 1, block);
+                detail = add_session_detail(c, members, reference, start + 1, block);
                 if (detail < 0) return 0;
             }
         }

@@ -11,6 +11,15 @@ constexpr int PLACEMENT_SUBRECORD = 8385;
 constexpr size_t PLACEMENT_OFFSET = 48;   // from the sub-record's head
 constexpr size_t PLACEMENT_BYTES = 12 * 8;
 
+// A placement real in the session's own form. The session file layer keeps
+// its encoding apart from the model files' part kind: the mvs word, or the
+// last model read, sets that one, and neither says how the session was
+// written.
+double session_real(const unsigned char *p)
+{
+    return ses_ebcdic_session == 1 ? ibm_to_ieee_double(p) : read_be_double(p);
+}
+
 }  // namespace
 
 void init_component_transform(double transform[12])
@@ -51,11 +60,14 @@ int ses_fill_model_entry(const Ses_record_map &list, int direct, int position, S
     entry->name = ses_data_rec_name(data);
     Ses_subrecord placement;
     if (ses_find_subrecord(data, PLACEMENT_SUBRECORD, &placement)) {
+        // A placement sub-record too short for its twelve reals is damaged:
+        // the bytes behind it belong to the next sub-record, so the entry
+        // keeps the identity.
         const size_t at = placement.head + PLACEMENT_OFFSET;
         const bool inside = placement.length > 0 && at + PLACEMENT_BYTES <= data.size() &&
                             PLACEMENT_OFFSET + PLACEMENT_BYTES <= 8 * static_cast<size_t>(placement.length);
         if (inside)
-            for (int k = 0; k < 12; ++k) entry->transform[k] = decode_cat_double(data.data() + at + 8 * k);
+            for (int k = 0; k < 12; ++k) entry->transform[k] = session_real(data.data() + at + 8 * k);
     }
     return next;
 }

@@ -79,7 +79,10 @@ int new_stack(int length)
 
 // The push side of the stacks. A store that does not exist yet is made with
 // stack 1, whatever number the caller held; number 0 asks for a new stack in
-// the first empty slot; a number beyond the slots is passed over.
+// the first empty slot; a number beyond the slots is passed over. The push
+// is also known as feat_list_append; it keeps the name that goes with the
+// store's layout and its readers (cat_stack_info, cat_stack_element,
+// cat_stack_delete).
 int cat_stack_push(int length, int *stack, const void *source)
 {
     // Elements of no length cannot be stored or read back.

@@ -284,14 +284,16 @@ int read_from_data(Main_walk &w, const Cat_element_props &e)
     }
     // Entities a failing pipe made before its failure stay in the model.
     if (!take_count(block, before, n) || ier != 0) return -1;
-    // A bar without a section makes nothing and is no failure.
+    // A bar without a section makes nothing and is no failure; a pipe that
+    // makes no entity leaves its element out of the model, so it is
+    // reported as a failed element.
     if (n == before) return (e.type == 18 || e.type == 165) ? 0 : -1;
     set_gco_id(w.gco_ids, e.jent, n - 1);
     return 0;
 }
 
 // Composite curves, isolated solids, NURBS curves and surfaces.
-int read_multi_entity(Main_walk &w, const Cat_element_props &e, int mask)
+int read_multi_entity(Main_walk &w, const Cat_element_props &e)
 {
     GCO_block_struct *block = w.block;
     const int before = block->num_ents;
@@ -318,7 +320,7 @@ int read_multi_entity(Main_walk &w, const Cat_element_props &e, int mask)
                                        w.nviews, w.views);
         return r == 0 && kept ? 0 : -1;
     } else {
-        if (!(mask & 4)) return 0;
+        if (!(mask_class_entry(e.type, e.subtype) & 4)) return 0;
         const int r = e.type == 46 ? dr_cat_nurbs_crv(w.model, e.jent, e.type, e.layer, e.colour, e.sho, w.gco_ids, &n,
                                                       block->gco_data)
                                    : dr_cat_nurbs_srf(w.model, e.jent, e.type, e.layer, e.colour, e.sho, w.gco_ids, &n,
@@ -331,7 +333,7 @@ int read_multi_entity(Main_walk &w, const Cat_element_props &e, int mask)
 
 // One wanted element of the main workspace, by type; 0 read or passed
 // over, -1 failed, -2 the block is full (the walk stops).
-int dispatch_element(Main_walk &w, Cat_element_props &e, int mask)
+int dispatch_element(Main_walk &w, Cat_element_props &e)
 {
     switch (e.type) {
     case 28:
@@ -343,10 +345,10 @@ int dispatch_element(Main_walk &w, Cat_element_props &e, int mask)
     case 17: case 117:
         // One slot per body, however many bodies the solid holds.
         if (!reserve_isol_slots(w.block, e.jent, 1)) return report_block_full(e.jent);
-        return read_multi_entity(w, e, mask);
+        return read_multi_entity(w, e);
     case 24: case 46: case 47:
         if (!ensure_free_slots(w.block, CAT_READER_HEADROOM, w.nviews, w.views)) return report_block_full(e.jent);
-        return read_multi_entity(w, e, mask);
+        return read_multi_entity(w, e);
     case 8: {
         int slot = -1;
         const int r = read_axis_element(w.model, e, 'n', &w.xmat, w.block, w.gco_ids, w.nviews, w.views, &slot);
@@ -447,6 +449,7 @@ int walk_main_workspace(Main_walk &w)
     Translator_options &o = translator_options;
     GCO_block_struct *block = w.block;
     int jent = 0;
+    // Not the block's slots: they grow below while the walk reads.
     const int bound = cat_walk_bound();
     // Records begin on double words: one bit for each of the block's.
     w.reached.assign(static_cast<size_t>(get_block_size(CAT_BLOCK_INDEX)) / 8 / 64 + 1, 0);
@@ -470,11 +473,10 @@ int walk_main_workspace(Main_walk &w)
         jent = e.jent;
         note_reached_element(w, e.jent);
 
-        int mask = 0;
         bool wanted = e.jent > 0 && gco_ids_has(w.gco_ids, e.jent) && w.gco_ids[e.jent] < 0 &&
                       check_set_mask(w.model, e.jent) != 0 &&
                       (check_tag_mask(w.model, e.jent) != 0 || e.type == 28) &&
-                      (mask = gcheck_mask_cat(e.type, e.subtype, &e.layer, e.sho)) > 0;
+                      gcheck_mask_cat(e.type, e.subtype, &e.layer, e.sho) > 0;
         if (wanted && entmask[MASK_DRAFT] > 0) {
             entity_bpln(w.model, e.jent, e.type, e.subtype, &e.plane);
             if (e.plane > 0 && !bpln_in_drawing(e.plane, block->gco_data, block->num_ents)) wanted = false;
@@ -482,7 +484,7 @@ int walk_main_workspace(Main_walk &w)
         if (cat_debug_level == 4)
             print_progress_debug("Debug: in read_cat_gco_block jent %d wanted %d\n", e.jent, wanted ? 1 : 0);
         if (!wanted) continue;
-        const int r = dispatch_element(w, e, mask);
+        const int r = dispatch_element(w, e);
         if (r == -2) return -1;
         if (r == -1) fail_element(w, e);
     }
@@ -494,6 +496,11 @@ int walk_main_workspace(Main_walk &w)
 
 }  // namespace
 
+// The bound of every walk over a workspace: the model's INDEX records. A
+// sound ring passes each record once, so no sound walk takes more steps,
+// while a damaged ring that never closes still ends. The block's slots,
+// which the reads grow, a detail's estimated count or a fixed number of
+// steps would each cut a large model or detail short.
 int cat_walk_bound(void)
 {
     return cat_model_state.max_index_records > 0 ? cat_model_state.max_index_records : 1;

@@ -123,6 +123,8 @@ int find_pipe_bend(int segment, int *bend)
             return 0;
         }
         if (link5 == current && link6 == current) return 0;
+        // A link-6 record that is no segment of five links leads nowhere the
+        // walk can follow: it could not move on from here, so no bend.
         if (link6 < 0 || link_count_at(link6) != 5) return 0;
         const int across = get_index_ptr(link6, 14);
         const int links = link_count_at(across);

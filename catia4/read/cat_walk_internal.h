@@ -63,8 +63,11 @@ int pipe_entity_bound(const double *xmat, int lmat);
 // The 3D texts attached to an element, appended behind num_ents.
 void read_element_texts(int model, int element, int layer, int colour, int type, GCO_block_struct *block,
                         int nviews, int *views);
-// The secondary type a curve or surface is decoded with under a mask value.
-int decode_subtype(int type, int subtype, int mask);
+// The class entry of an element type; for curves and surfaces the bits
+// that choose how B-spline (2) and NURBS (4) elements are read.
+int mask_class_entry(int type, int subtype);
+// The secondary type a curve or surface is decoded with under its class entry.
+int decode_subtype(int type, int subtype, int entry);
 bool is_drawing_element(int type);
 // next_entity from e->jent into the fields of e; its code.
 int next_element(int model, Cat_element_props *e);
@@ -94,6 +97,8 @@ int walk_workspace(int model, int ntyp, const int *types, int *highest, Visit vi
 {
     const int spare = 0;
     int previous = 0;
+    // A count cut at a fixed number of steps would size a large detail's
+    // read too small; the INDEX records bound every sound walk.
     const int bound = cat_walk_bound();
     for (int step = 0; step < bound; ++step) {
         if (highest && previous > *highest) *highest = previous;

@@ -79,6 +79,33 @@ TEST_F(Assembly, DebugLevelTracesWithoutChangingTheStructure)
     EXPECT_EQ(entities_of_type(block, GCO_DITTO).size(), 1u);
     EXPECT_TRUE(said("DEBUG: set tag attribute AXLE")) << progress();
     EXPECT_TRUE(said("1.000000 0.000000 0.000000\n"));
+    // The nested file's detail takes its part's attributes, each step told.
+    const std::string text = progress();
+    size_t at = 0;
+    for (const char *line : {"DEBUG: Stripped extension on wheel\n", "DEBUG: Added attribute wheel\n",
+                             "DEBUG: Freed attribute wheel\n", "DEBUG: Freed model_file\n"}) {
+        at = text.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line << text;
+    }
+}
+
+// A nested file of two parts: the detail holds the entities of both, for
+// none of them would belong anywhere else.
+TEST_F(Assembly, NestedFileOfTwoPartsKeepsBothInItsDetail)
+{
+    model_file("a.model", "A");
+    model_file("b.model", "B");
+    assembly("pair.asm", "PAIR", {cat_asm_component("A", "a1", "a.model"), cat_asm_component("B", "b1", "b.model")});
+    const std::string top = assembly("top.asm", "", {cat_asm_component("PAIR", "p1", "pair.asm", "PAIR")});
+    translator_options.ditto_structure = 1;
+    read_catasm_gco(top.c_str(), &block);
+    const std::vector<int> details = entities_of_type(block, GCO_DETAIL);
+    ASSERT_EQ(details.size(), 1u);
+    const Gco_detail *d = detail_at(block, details[0]);
+    ASSERT_EQ(d->num_ents, 2);
+    EXPECT_EQ(tag_of(block, d->gco_ids[0]), "A");
+    EXPECT_EQ(tag_of(block, d->gco_ids[1]), "B");
+    for (int k = 0; k < 2; ++k) EXPECT_EQ(block.gco_data[d->gco_ids[k]].header->usage, 'g');
 }
 
 TEST_F(Assembly, ExplodedWhenDittosAreNotKept)

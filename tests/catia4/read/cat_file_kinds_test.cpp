@@ -66,6 +66,24 @@ TEST_F(File_kinds, ModelFileOpenedAsSession)
     EXPECT_EQ(ses_close(), 1);
 }
 
+// At debug level 30 the walk traces each section on the screen, header
+// word 1 shown by its first character in a field of 8; the open then ends
+// the trace.
+TEST_F(File_kinds, DebugLevelThirtyTracesTheWalkOnce)
+{
+    const Cat_bytes bytes = cat_model_file_bytes({cat_sample_model()});
+    const int length = static_cast<int>(static_cast<uint32_t>(bytes[240]) << 24 | bytes[241] << 16 |
+                                        bytes[242] << 8 | bytes[243]);
+    const std::string path = bytes_file("trace.model", bytes);
+    cat_debug_level = 30;
+    const std::string screen = capture_stdout([&] { ASSERT_EQ(ses_open(path.c_str(), 1), 0); });
+    ses_close();
+    EXPECT_NE(screen.find("find_model_block 1 240 " + std::to_string(length) + "        C\n"), std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find("ses_read_cat_file 0 addr 80 nbytes 6\n"), std::string::npos) << screen;
+    EXPECT_EQ(cat_debug_level, 0);
+}
+
 TEST_F(File_kinds, EncodingFlagAndRepeatedTablePointers)
 {
     Cat_model_image m = cat_sample_model();

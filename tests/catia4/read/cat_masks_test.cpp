@@ -51,6 +51,8 @@ TEST_F(Mask_file_test, LinesSetClassesLayersAndNoShow)
         {"ON DRA SHEET 1\n", MASK_DRAFT, 1, 0, nullptr},
         {"OFF ALL DRA\n", MASK_DRAFT, 0, 0, nullptr},
         {"OFF SOL\nOFF BRE\n", MASK_SOLID, 0, 0, nullptr},
+        {"ON BRE\n", MASK_SOLID, 1, 0, nullptr},             // solids come with exact solids
+        {"ONLY BRE\n", MASK_SOLID, 0, 0, nullptr},           // only an entry of 1 brings them
         {"OFF SKI\n", MASK_SKIN, 0, 0, nullptr},
     };
     for (const Case &c : cases) {

@@ -206,7 +206,8 @@ TEST_F(Read_driver_test, NamedLayerFilterSwitchesItsLayers)
         for (int layer : {3, 7, 200}) EXPECT_EQ(laymask[layer], c.value) << layer;
         for (int layer : {1, 2, 4}) EXPECT_EQ(laymask[layer], 5) << layer;
         const std::string text = progress_text();
-        EXPECT_TRUE(contains(text, "Layer filter SHEET_A applied\n")) << text;
+        // The name as the mask file gave it: blank-padded to 80 characters.
+        EXPECT_TRUE(contains(text, "Layer filter SHEET_A" + std::string(73, ' ') + " applied\n")) << text;
         EXPECT_TRUE(contains(text, c.heading)) << text;
         EXPECT_TRUE(contains(text, "3 7 200  \n")) << text;
         free_block();

@@ -68,7 +68,10 @@ TEST(CatRecords, BlockItemBounds)
     };
     for (const Case &c : cases) EXPECT_EQ(get_block_items(CAT_BLOCK_DATA, c.size, c.index, c.count, out), c.want);
     EXPECT_EQ(get_block_items(CAT_BLOCK_MODEL, 4, 0, 1, out), 4);
+    // A put into a missing block gives its status without a line.
+    EXPECT_EQ(put_block_items(CAT_BLOCK_INDEX, 4, 0, 1, out), 4);
     const std::string text = progress.text();
+    EXPECT_EQ(text.find("Index block"), std::string::npos) << text;
     EXPECT_NE(text.find("Warning: Invalid index for Data block 60 size 1\n"), std::string::npos);
     EXPECT_NE(text.find("Error: Invalid index for Data block -1 size 1\n"), std::string::npos);
     EXPECT_EQ(text.find("block 58"), std::string::npos);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "catia4/read/cat_model.h"
 #include "catia4/read/cat_read.h"
 #include "runtime/options.h"
 #include "tests/catia4/read/cat_assembly_fixture.h"
@@ -139,6 +140,29 @@ TEST_F(Session, DittosAreExplodedUnlessKept)
     EXPECT_EQ(point_coordinates(block, 0), (std::vector<double>{1.0, 6.0}));
 }
 
+// A session's placements are IEEE reals as a session file holds them: the
+// mvs word, which makes the reals of model and assembly files IBM ones,
+// does not change how they are read.
+TEST_F(Session, PlacementsAreReadAsTheSessionHoldsThemWhateverTheMvsWord)
+{
+    model_file("wheel.model", "WHEEL");
+    Cat_session_image image;
+    image.models.push_back(ses_model("W", "wheel", scratch_path(), {cat_ses_instance("A", 10, 20, 30)}));
+    const std::string path = bytes_file("mvs.session", cat_session_file(image).bytes);
+    translator_options.ditto_structure = 1;
+    translator_options.mvs = 1;
+    cat_mvs_part = 1;   // as the program sets it for the mvs word
+    read_catses_gco(path.c_str(), &block);
+    const std::vector<int> dittos = entities_of_type(block, GCO_DITTO);
+    ASSERT_EQ(dittos.size(), 1u);
+    const Gco_ditto *d = ditto_at(block, dittos[0]);
+    EXPECT_DOUBLE_EQ(d->scale, 1.0);
+    EXPECT_DOUBLE_EQ(d->matrix[0][0], 1.0);
+    EXPECT_DOUBLE_EQ(d->translation[0], 10.0);
+    EXPECT_DOUBLE_EQ(d->translation[1], 20.0);
+    EXPECT_DOUBLE_EQ(d->translation[2], 30.0);
+}
+
 TEST_F(Session, FileNamesAndNickNames)
 {
     // A blank and a slash of a stored name become bytes 177 and 180.
@@ -228,20 +252,36 @@ TEST_F(Session, DittoThatCannotBeMadeNamesItsModel)
         << progress_text();
 }
 
+// The detail of a model not found names the last path tried as its
+// reference, when a path was tried at all.
 TEST_F(Session, MissingModelStillGetsItsDetail)
 {
     Cat_session_image image;
     image.models.push_back(ses_model("GONE", "gone", "", {cat_ses_instance("X"), cat_ses_instance("Y")}));
     const std::string path = bytes_file("gone.session", cat_session_file(image).bytes);
-    translator_options.ditto_structure = 1;
-    translator_options.only_use_search_path = 1;   // nothing to try at all
-    read_catses_gco(path.c_str(), &block);
-    const std::vector<int> details = entities_of_type(block, GCO_DETAIL);
-    ASSERT_EQ(details.size(), 1u);
-    EXPECT_EQ(detail_at(block, details[0])->num_ents, 0);
-    EXPECT_EQ(entities_of_type(block, GCO_DITTO).size(), 2u);
-    EXPECT_EQ(text_attribute(block, details[0], ATTR_REFASSYNAME), "");
-    EXPECT_NE(progress_text().find("Error: Failed to locate catia model\ngone\n"), std::string::npos) << progress_text();
+    struct Case {
+        int only_use_search_path;
+        const char *reference;
+    };
+    const Case cases[] = {
+        {1, ""},             // nothing to try at all
+        {0, "gone.model"},   // the bare name was the last one tried
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.only_use_search_path);
+        free_gco_block(&block);
+        block = GCO_block_struct{nullptr, 0, 0, 1};
+        translator_options.ditto_structure = 1;
+        translator_options.only_use_search_path = c.only_use_search_path;
+        read_catses_gco(path.c_str(), &block);
+        const std::vector<int> details = entities_of_type(block, GCO_DETAIL);
+        ASSERT_EQ(details.size(), 1u);
+        EXPECT_EQ(detail_at(block, details[0])->num_ents, 0);
+        EXPECT_EQ(entities_of_type(block, GCO_DITTO).size(), 2u);
+        EXPECT_EQ(text_attribute(block, details[0], ATTR_REFASSYNAME), c.reference);
+        EXPECT_NE(progress_text().find("Error: Failed to locate catia model\ngone\n"), std::string::npos)
+            << progress_text();
+    }
 }
 
 TEST_F(Session, SelectedComponentIsReadAlone)

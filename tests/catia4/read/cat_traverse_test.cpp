@@ -77,6 +77,42 @@ TEST_F(Traverse_test, MaskFileSelectsClassesAndLayers)
     }
 }
 
+// The B-spline and NURBS bits are those of the curve and surface class
+// entries: layers marked ONLY (their mask entry 2) select the elements on
+// them and change neither how a B-spline is decoded nor whether a NURBS
+// element is read. The free-form model's elements lie on layers 10 to 17.
+TEST_F(Traverse_test, ClassBitsDecideBsplinesAndNurbsOnAnyLayer)
+{
+    const std::string path = write_model("class_bits.model", cat_freeform_model());
+    struct Case {
+        const char *mask;
+        bool as_bspline, nurbs_read;
+    };
+    const Case cases[] = {
+        {"ON NCU\nON NSU\n", false, true},
+        {"ONLY LAY 10-17\n", false, false},
+        {"ON NCU\nON NSU\nONLY LAY 10-17\n", false, true},
+        {"OFF CUR\nON BCU\nOFF SUR\nON BSU\nONLY LAY 10-17\n", true, false},
+        {"ON BCU\nON NCU\nON BSU\nON NSU\nONLY LAY 10-17\n", true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mask);
+        reset_masks();
+        apply_mask_file(c.mask);
+        free_block();
+        ASSERT_EQ(read_model(path), 0);
+        // BCURVE.1 decoded as a B-spline keeps its block's range 0 .. 10; as a
+        // plain curve it is parametrised by its chain, as CURVE.1 is.
+        bool block_range = false;
+        for (int id = 1; id < block.num_ents; ++id)
+            if (block.gco_data[id].header->entity_type == GCO_PCURVE)
+                block_range |= static_cast<const Gco_pcurve *>(block.gco_data[id].entity)->extents[1] == 10.0;
+        EXPECT_EQ(block_range, c.as_bspline);
+        EXPECT_EQ(count_type(GCO_PCURVE), c.nurbs_read ? 3 : 2);
+        EXPECT_EQ(count_type(GCO_PSURFACE), c.nurbs_read ? 3 : 2);
+    }
+}
+
 TEST_F(Traverse_test, ReadEntitiesCarryIdColourAndTag)
 {
     Cat_model_image m = cat_new_model("POINT");
@@ -272,6 +308,63 @@ TEST_F(Traverse_test, DetailPlacedInsideItselfEnds)
         read_model(path);
         EXPECT_TRUE(contains(progress_text(), "is placed inside itself")) << keep;
         EXPECT_EQ(translator_options.read_errors, 1);
+    }
+}
+
+// A detail read that stops early (its ring breaks part way, or a pass over
+// it fails first) ends its ditto with -1 in either ditto mode: the run is
+// flagged, what the detail gave is in place, and the parent's walk goes on
+// in the parent's workspace (the point after the ditto read once, the
+// detail not met again).
+TEST_F(Traverse_test, DetailReadThatStopsEarlyEndsItsDittoAndTheParentGoesOn)
+{
+    Cat_model_image m = cat_new_model("BROKEN");
+    const Cat_elem_ref a = point(m, 1, 0, 0);
+    const Cat_elem_ref b = point(m, 2, 0, 0);
+    const int detail = cat_add_workspace(m, {{a.index, b.index}});
+    cat_set_ring_next(m, b.index, 0x7FFFF0);   // leads nowhere
+    const double shift[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 100, 0, 0};
+    const Cat_elem_ref d = cat_add_space_ditto(m, detail, shift);
+    cat_set_index_graphics(m, d.index, 0x84, 0x00);
+    const Cat_elem_ref after = point(m, 7, 0, 0);
+    cat_set_master_workspace(m, cat_add_workspace(m, {{d.index, after.index}}));
+    const std::string path = write_model("broken_detail.model", m);
+    gco_progress_globals.screen_print = 1;
+
+    struct Case {
+        const char *mask;
+        bool walked;   // the detail's walk was reached
+    };
+    const Case cases[] = {
+        {"OFF BRE\nOFF SKI\n", true},
+        {"", false},   // the volume pass meets the broken ring first
+    };
+    for (const Case &c : cases) {
+        for (int keep : {1, 0}) {
+            SCOPED_TRACE(std::string(c.mask) + " keep " + std::to_string(keep));
+            reset_masks();
+            apply_mask_file(c.mask);
+            open_progress("broken_detail.log", false);
+            free_block();
+            translator_options.ditto_structure = keep;
+            translator_options.read_errors = 0;
+            const std::string screen = capture_stdout([&] { EXPECT_EQ(read_model(path), 0); });
+            const std::string text = progress_text();
+            const size_t failed = text.find("Error: in ditto processing -1\n");
+            EXPECT_NE(failed, std::string::npos) << text;
+            EXPECT_EQ(text.find("Error: in ditto processing", failed + 1), std::string::npos) << text;
+            EXPECT_EQ(translator_options.read_errors, 1);
+            if (!c.walked) {
+                EXPECT_EQ(entity_types(), "13 1") << text;
+                continue;
+            }
+            EXPECT_NE(screen.find("next entity error 1992\n"), std::string::npos) << screen;
+            ASSERT_EQ(entity_types(), "13 1 1 1") << text;
+            const double shifted = keep ? 0.0 : 100.0;
+            EXPECT_DOUBLE_EQ(point_xyz(block.gco_data[1])[0], 1.0 + shifted);
+            EXPECT_DOUBLE_EQ(point_xyz(block.gco_data[2])[0], 2.0 + shifted);
+            EXPECT_DOUBLE_EQ(point_xyz(block.gco_data[3])[0], 7.0);
+        }
     }
 }
 
