@@ -423,6 +423,8 @@ void read_axis_text(int model, int element, int *length, char *characters, doubl
     characters[n] = '\0';
     *length = static_cast<int>(n);
     std::memcpy(position, t.position, sizeof t.position);
+    // No caller uses the first half-word and nothing says what it would
+    // hold for a name text: it is given as 0.
     *first_half = 0;
     *upright = t.angle == 90;
 }
@@ -432,9 +434,10 @@ int get_axis_text_name(int model, int element, int number, char *name, double *p
     (void)number;
     int length = 0, first_half = 0, upright = 0, status = 0;
     read_axis_text(model, element, &length, name, position, &first_half, &upright, &status);
-    // The chain search answers 1992 for a record without sub-records where
-    // the axis reader's table says 1997: only failure against success
-    // counts here, and either way the name comes from the ident.
+    // The status is the chain search's own, which answers 1992 for a record
+    // without sub-records (the search is the element blocks' continuation
+    // walk, and that is its answer), not 1997: only failure against success
+    // counts here, and either way the name then comes from the ident.
     if (status != 0) return -1;
     name[length] = '\0';
     if (cat_mvs_part) convert_ebcdic_ascii(name, length, 0);
