@@ -131,17 +131,17 @@ int get_crv_seg_limits_at(const double *xmat, int lmat, int nseg, int coefficien
             *first += 1;
         }
     }
-    if (std::fabs(*t1) < LIMIT_TOL && *last - *first > 2) {
-        // The walk wraps no segment: a last segment past the table (a range
-        // over the seam) is met at the table's end.
+    if (std::fabs(*t1) < LIMIT_TOL && nseg > 0 && *last - *first > 2) {
+        // A last segment past the table (a range over the seam) is the copy
+        // of segment last - 1 - nseg: the walk goes to that segment and the
+        // whole turns count as walked. Walking on past the table's end would
+        // stop one segment short there (the array ends with the table) and
+        // lose the last table segment and every wrapped one.
+        const int turns = (*last - 1) / nseg * nseg;
         long long p = SEG_TABLE_SLOT;
         int walked = 0;
         bool early = false;
-        for (; walked < *last - 1; ++walked) {
-            if (walked >= nseg) {
-                early = true;
-                break;
-            }
+        for (; walked < *last - 1 - turns; ++walked) {
             const long long next = p + xmat_half(xmat, static_cast<int>(4 * p));
             if (next >= lmat) {
                 early = true;
@@ -149,10 +149,8 @@ int get_crv_seg_limits_at(const double *xmat, int lmat, int nseg, int coefficien
             }
             p = next;
         }
-        // The walk may end on the head just past the table.
-        if (walked >= nseg) early = true;
         if (early) {
-            *last = walked;
+            *last = turns + walked;
             *t1 = 1.0;
         }
         if (std::fabs(*t1) < LIMIT_TOL) {

@@ -253,6 +253,10 @@ TEST(CurveDecoderTools, LimitsDropSliversAndWrapOverTheSeam)
         {"sliver at the end dropped", 1, 3, 0.5, 0.0005, 0.5, 0, 1, 1, 5},
         // Segment 1 appended as segment 5; the curve is cut at its extents.
         {"over the seam", 3, 5, 0.5, 0.5, 0.5, 1, 0.5, 0, 4},
+        // Ends at the very start of a wrapped segment: the sliver test reads
+        // the wrapped copy, and only that segment goes.
+        {"over the seam to the start of the first leg", 3, 5, 0.5, 0.0, 0.5, 1, 0, 0, 5},
+        {"over the seam to the start of the second leg", 3, 6, 0.5, 0.0, 0.5, 1, 1, 0, 4},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -642,6 +646,17 @@ TEST(FaceEdgeDecoder, SegmentsInPatchSpace)
     entity = nullptr;
     EXPECT_EQ(dr_cat_edge(xmat.data(), static_cast<int>(xmat.size()), &entity), -1);
     EXPECT_EQ(entity, nullptr);
+    // Limits that end at the very start of the wrapped record drop only that
+    // record: the edge ends where the table does, at u = 3.
+    seam.t1 = 0.0;
+    xmat = chain_array(seam, CAT_CHAIN_EDGE, 0);
+    entity = nullptr;
+    ASSERT_EQ(dr_cat_edge(xmat.data(), static_cast<int>(xmat.size()), &entity), 0);
+    {
+        Pcurve_holder pc;
+        pc.p = static_cast<Gco_pcurve *>(entity);
+        expect_points(pc.p, {{2.5, 0.5, 0}, {2.5 + 1.0 / 6, 0.5, 0}, {2.5 + 2.0 / 6, 0.5, 0}, {3, 0.5, 0}});
+    }
 
     // Order 1 everywhere: no degree.
     xmat = chain_array(cat_whole_chain({edge_seg(1, 1, {0}, {0})}), CAT_CHAIN_EDGE, 0);
