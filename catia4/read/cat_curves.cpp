@@ -222,6 +222,17 @@ void power_to_bezier(const double *cx, const double *cy, const double *cz, int n
 
 // ---- piecewise Bezier conversion ----------------------------------------------------------------------
 
+double joint_knot_span(double h_previous, double first_leg, double last_leg_previous)
+{
+    if (!(last_leg_previous > 1e-6)) return 1.0;
+    const double h = h_previous * first_leg / last_leg_previous;
+    // A segment that starts at rest has no speed to carry over: the ratio
+    // would give it no span, its joint knot 2n times over and a curve that
+    // loses the segment. It keeps the span before it, as the continuity
+    // conversion keeps equal spans where it finds no ratio.
+    return h > 0.0 ? h : h_previous;
+}
+
 int poly_segs_to_bezier(int nseg, int n, const double *X, const double *Y, const double *Z, double *t0, double *t1,
                         int first, int last, int *npoints, double *points, double *origin, double *knots)
 {
@@ -245,7 +256,7 @@ int poly_segs_to_bezier(int nseg, int n, const double *X, const double *Y, const
             h = chord;
             if (chord * chord < 1e-6) h = ll * ll > 1e-6 ? n * ll : 1.0;
         } else {
-            h = ll_previous > 1e-6 ? h * lf / ll_previous : 1.0;
+            h = joint_knot_span(h, lf, ll_previous);
             // A tiny straight piece after a long leg is noise of the system
             // that wrote it: it goes, unless it bends away from the tangent.
             if (lf < 1e-4 * ll_previous) {

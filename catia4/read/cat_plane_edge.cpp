@@ -277,7 +277,7 @@ int dr_cat_edge(const double *xmat, int lmat, void **entity)
             h = chord;
             if (chord * chord < 1e-6) h = lend * lend > 1e-6 ? n * lend : 1.0;
         } else {
-            h = ll > 1e-6 ? h * lf / ll : 1.0;
+            h = joint_knot_span(h, lf, ll);
         }
         ll = lend;
         p += n;

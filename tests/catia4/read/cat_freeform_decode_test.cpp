@@ -299,6 +299,52 @@ TEST(CurveDecoderTools, LimitWalkEndingPastTheTableReadsNoCoefficients)
     EXPECT_EQ(t1, 1.0);
 }
 
+// A later segment that starts at rest (no first leg) carries no speed ratio
+// over its joint: it takes the span of the segment before it, where the
+// ratio would give it none and repeat the joint knot 2n times.
+TEST(CurveDecoderTools, SegmentStartingAtRestKeepsAKnotSpan)
+{
+    Decoder_options options(0);
+    // x = u, then x = 1 + u^2, y = u^3: the second segment ends at (2, 1).
+    const std::vector<double> curve = chain_array(
+        cat_whole_chain({segment3({0, 1, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}),
+                         segment3({1, 0, 1, 0}, {0, 0, 0, 1}, {0, 0, 0, 0})}),
+        CAT_CHAIN_CURVE, 0);
+    // The same in a face's patch space: patches (1,1) and (2,1).
+    auto edge_seg = [](int pu, std::vector<double> u, std::vector<double> v) {
+        Cat_poly_segment s;
+        s.coefficients = {std::move(u), std::move(v)};
+        s.patch_u = pu;
+        s.patch_v = 1;
+        return s;
+    };
+    const std::vector<double> edge = chain_array(
+        cat_whole_chain({edge_seg(1, {0, 1, 0, 0}, {0, 0, 0, 0}), edge_seg(2, {0, 0, 1, 0}, {0, 0, 0, 1})}),
+        CAT_CHAIN_EDGE, 0);
+    for (bool is_edge : {false, true}) {
+        SCOPED_TRACE(is_edge ? "face edge" : "curve");
+        const std::vector<double> &xmat = is_edge ? edge : curve;
+        Pcurve_holder pc;
+        if (is_edge) {
+            void *entity = nullptr;
+            ASSERT_EQ(dr_cat_edge(xmat.data(), static_cast<int>(xmat.size()), &entity), 0);
+            pc.p = static_cast<Gco_pcurve *>(entity);
+        } else {
+            ASSERT_EQ(dr_cat_crv(0, 0, xmat.data(), static_cast<int>(xmat.size()), &pc.p), 0);
+        }
+        ASSERT_EQ(pc.p->npoints, 7);
+        expect_knots(pc.p->knots, {0, 0, 0, 1, 1, 1, 2, 2, 2});
+        EXPECT_NEAR(pc.p->extents[1], 2.0, 1e-12);
+        const double t[2] = {1.5, 2.0};
+        double p[6];
+        ASSERT_EQ(eval_nurbs_pcurve_points(pc.p, 2, t, 0, p), 0);
+        EXPECT_NEAR(p[0], 1.25, 1e-12);
+        EXPECT_NEAR(p[1], 0.125, 1e-12);
+        EXPECT_NEAR(p[3], 2.0, 1e-12);
+        EXPECT_NEAR(p[4], 1.0, 1e-12);
+    }
+}
+
 TEST(CurveDecoderTools, MixedOrdersAndTinySegments)
 {
     Decoder_options options(0);
