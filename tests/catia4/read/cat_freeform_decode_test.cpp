@@ -1040,6 +1040,62 @@ TEST(SurfaceDecoderChecks, ClosureCollapseAndPartialDegeneracy)
     }
 }
 
+// Sides that collapse within 0.01 mm but not within 0.001 mm in both
+// directions at once go through the side filter as a single such side does:
+// a side that folds back is collapsed, one that runs on with its neighbour
+// stays as it is.
+TEST(SurfaceDecoderChecks, CoarselyCollapsedSidesInBothDirectionsAreFiltered)
+{
+    Decoder_options options(0);
+    // One bicubic patch from its Bezier net P[row][column] = (10 c, 10 r, 0),
+    // with the first column within 0.004 of (0, 0) folding back and forth,
+    // and the first row within 0.004 of it folding too, or running on.
+    const double bernstein[4][4] = {{1, 0, 0, 0}, {-3, 3, 0, 0}, {3, -6, 3, 0}, {-1, 3, -3, 1}};
+    const double fold[4] = {0, 0.004, 0, 0.004};
+    struct Case {
+        const char *name;
+        bool row_runs_on;
+        std::array<double, 3> column;            // every point of the first column after
+        std::array<double, 3> row_end;           // the first row's last point after
+    } cases[] = {
+        {"both fold back: one corner point", false, {0.001, 0.001, 0}, {0.001, 0.001, 0}},
+        {"the row runs on: the column alone", true, {0, 0.002, 0}, {0.004, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        double net[3][4][4];
+        for (int r = 0; r < 4; ++r)
+            for (int col = 0; col < 4; ++col) {
+                net[0][r][col] = col == 0 ? 0 : r == 0 ? (c.row_runs_on ? 0.004 * col / 3 : fold[col]) : 10.0 * col;
+                net[1][r][col] = col == 0 ? fold[r] : r == 0 ? 0 : 10.0 * r;
+                net[2][r][col] = 0;
+            }
+        Cat_patch patch;
+        patch.ku = patch.kv = 4;
+        std::vector<double> *out[3] = {&patch.x, &patch.y, &patch.z};
+        for (int d = 0; d < 3; ++d) {
+            out[d]->assign(16, 0.0);
+            for (int a = 0; a < 4; ++a)
+                for (int b = 0; b < 4; ++b)
+                    for (int col = 0; col < 4; ++col)
+                        for (int r = 0; r < 4; ++r)
+                            (*out[d])[4 * b + a] += bernstein[a][col] * bernstein[b][r] * net[d][r][col];
+        }
+        const std::vector<double> xmat = surface_array(Cat_patch_grid{1, 1, {patch}}, 0);
+        Psurface_holder s;
+        ASSERT_EQ(dr_cat_srf(0, 0, xmat.data(), static_cast<int>(xmat.size()), &s.p), 0);
+        ASSERT_EQ(s.p->ncols, 4);
+        ASSERT_EQ(s.p->nrows, 4);
+        auto point = [&](int r, int col, int d) { return s.p->rows[r][4 * col + d] + s.p->origin[d]; };
+        for (int d = 0; d < 3; ++d) {
+            for (int r = 0; r < 4; ++r) EXPECT_NEAR(point(r, 0, d), c.column[d], 1e-12) << "row " << r;
+            EXPECT_NEAR(point(0, 3, d), c.row_end[d], 1e-12);
+            EXPECT_NEAR(point(3, 3, d), d == 2 ? 0.0 : 30.0, 1e-12);
+        }
+        EXPECT_EQ(s.p->pdegen, 0);
+    }
+}
+
 TEST(SurfaceDecoderChecks, WholeStripCollapsedIsMarkedFive)
 {
     Decoder_options options(0);
