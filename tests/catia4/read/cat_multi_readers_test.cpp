@@ -619,6 +619,44 @@ TEST_P(Multi_reader_test, TextsOfAnElement)
         << progress_text();
 }
 
+// An element's texts are looked for in its own record and in its one
+// continuation element; a text record further down the chain of
+// continuations is not the element's.
+TEST_P(Multi_reader_test, TextsOfTheElementAndItsOneContinuation)
+{
+    Cat_model_image m = cat_new_model("TEXT CONTINUATIONS", mvs());
+    Cat_text_def near_text;
+    near_text.chars = "NEAR";
+    Cat_text_def far_text;
+    far_text.chars = "FAR";
+    // Two lines with two links: the continuation is the second link of
+    // kind 122 (and link 2), an element of raw type 0xF6 (-10).
+    auto line = [&](const std::string &ident) {
+        return cat_add_element(m, 2, 0, 2,
+                               {cat_ident_subrecord(m, ident), cat_reals_subrecord(3, {0, 1}, m.mvs),
+                                cat_reals_subrecord(2, {1, 0, 0, 0, 0, 0}, m.mvs)});
+    };
+    auto continue_with = [&](int owner, int continuation) {
+        cat_set_link(m, owner, 1, continuation, 122);
+        cat_set_link(m, owner, 2, continuation, 122);
+    };
+    const Cat_elem_ref with_near = line("NEAR"), with_far = line("FAR");
+    const Cat_elem_ref near_c = cat_add_element(m, 0xF6, 0, 2, {cat_text_subrecord({near_text}, m.mvs)});
+    const Cat_elem_ref first_c = cat_add_element(m, 0xF6, 0, 2, {cat_reals_subrecord(9, {0}, m.mvs)});
+    const Cat_elem_ref second_c = cat_add_element(m, 0xF6, 0, 2, {cat_text_subrecord({far_text}, m.mvs)});
+    continue_with(with_near.index, near_c.index);
+    continue_with(with_far.index, first_c.index);
+    continue_with(first_c.index, second_c.index);
+    ASSERT_EQ(read_elements(m, {with_near.index, with_far.index}, "text_continuations.model"), 0);
+    int texts = 0;
+    for (int id = 0; id < block.num_ents; ++id) {
+        if (!block.gco_data[id].header || block.gco_data[id].header->entity_type != GCO_DIMENSION2) continue;
+        ++texts;
+        EXPECT_EQ(block.gco_data[id].he_id, with_near.element);
+    }
+    EXPECT_EQ(texts, 1) << entity_types();
+}
+
 TEST_P(Multi_reader_test, FramelessTextsAreRefusedWithTheElementsLine)
 {
     // A base or up direction that is zero, or the two parallel, span no
