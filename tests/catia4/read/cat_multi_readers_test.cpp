@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "catia4/read/cat_decode.h"
 #include "catia4/read/cat_elements.h"
@@ -17,6 +18,7 @@
 #include "geometry/curve_ops.h"
 #include "runtime/options.h"
 #include "tests/catia4/read/cat_read_fixture.h"
+#include "tests/support/cat_env.h"
 #include "tests/support/progress_fixture.h"
 
 namespace {
@@ -393,6 +395,101 @@ TEST_P(Multi_reader_test, PipeSegmentColourWalk)
     EXPECT_EQ(ier, 0);
     EXPECT_EQ(colour, 4);
     end_cat_read();
+}
+
+namespace {
+
+// One straight segment in group G between two nodes; the segment's own
+// colour is 4 and G's 8. The INDEX records of the segment, its group element
+// and its two nodes, and the segment's element number.
+struct Pipe_records {
+    Cat_elem_ref pipe;
+    int segment, group, nodes[2], segment_element;
+};
+
+Pipe_records one_segment_group_pipe(Cat_model_image &m)
+{
+    Cat_pipe_def def;
+    def.ident = "P1";
+    def.nodes = {{{0, 0, 0}}, {{10, 0, 0}}};
+    def.groups = {"G"};
+    Cat_pipe_segment s;
+    s.group = 0;
+    s.colour = 3;
+    def.segments = {s};
+    Pipe_records r{};
+    r.pipe = cat_add_pipe(m, def);
+    auto link = [&](int index, int word) { return static_cast<int>(cat_get_index_word(m, index, word) & 0xFFFFFF); };
+    r.segment = link(link(r.pipe.index, 10), 11);
+    r.group = link(r.segment, 14);
+    r.nodes[0] = link(r.segment, 12);
+    r.nodes[1] = link(r.segment, 13);
+    r.segment_element = static_cast<int>(cat_get_index_word(m, r.segment, 5));
+    cat_set_master_workspace(m, cat_add_workspace(m, {{r.pipe.index}}));
+    return r;
+}
+
+}  // namespace
+
+// The end nodes are read through their DATA pointers: one that cannot be
+// read fails the diameter as such, and one the full-pointer switch masks
+// into the DATA block is read.
+TEST_P(Multi_reader_test, PipeNodeDataPointersAreReadAsDataPointers)
+{
+    struct Case {
+        const char *name;
+        int node;
+        bool flag;          // word 5 with a flag byte, else the word below
+        uint32_t word;
+        bool full_pointers;
+        int ier;
+    } cases[] = {
+        {"flag byte, whole pointers", 1, true, 0, false, -1204},
+        {"past the DATA end", 1, false, 0x00FFFFF0u, false, -1204},
+        {"zero", 0, false, 0, false, -1204},
+        {"flag byte, masked pointers", 0, true, 0, true, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Cat_model_image m = cat_new_model("PIPE NODES", mvs());
+        const Pipe_records r = one_segment_group_pipe(m);
+        const int node = r.nodes[c.node];
+        cat_set_index_word(m, node, 5, c.flag ? cat_get_index_word(m, node, 5) | 0x01000000u : c.word);
+        std::optional<Scoped_cat_env> full;
+        if (c.full_pointers) full.emplace("KS_QRN_FULL_DRA", "1");
+        ASSERT_EQ(open_model(write_model("pipe_nodes.model", m)), 0);
+        double diameter = 0;
+        int ier = 1;
+        read_pipe_diameter(r.pipe.element, r.segment_element, &diameter, &ier);
+        EXPECT_EQ(ier, c.ier);
+        end_cat_read();
+    }
+}
+
+// The group element's colour is read through its DATA pointer: with the
+// full-pointer switch a flag byte in it is masked off and the group gives
+// its colour; without, the pointer names nothing and the segment keeps its
+// own.
+TEST_P(Multi_reader_test, PipeGroupColourThroughItsDataPointer)
+{
+    Cat_model_image m = cat_new_model("PIPE GROUP", mvs());
+    const Pipe_records r = one_segment_group_pipe(m);
+    for (bool flagged : {false, true}) {
+        for (bool full_pointers : {false, true}) {
+            SCOPED_TRACE(std::string(flagged ? "flagged" : "plain") + (full_pointers ? ", masked" : ", whole"));
+            Cat_model_image mm = m;
+            if (flagged) cat_set_index_word(mm, r.group, 5, cat_get_index_word(m, r.group, 5) | 0x01000000u);
+            std::optional<Scoped_cat_env> full;
+            if (full_pointers) full.emplace("KS_QRN_FULL_DRA", "1");
+            ASSERT_EQ(open_model(write_model("pipe_group.model", mm)), 0);
+            int kind = 0, colour = 0, ier = 1;
+            double desc[16] = {};
+            read_pipe_seg_desc(r.pipe.element, r.segment_element, desc, 16, &kind, &colour, &ier);
+            EXPECT_EQ(ier, 0);
+            EXPECT_EQ(colour, flagged && !full_pointers ? 4 : 8);
+            end_cat_read();
+        }
+    }
 }
 
 TEST_P(Multi_reader_test, BlankPipeIdentsAreReadAndEmpty)
