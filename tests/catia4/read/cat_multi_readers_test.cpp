@@ -327,12 +327,19 @@ TEST_P(Multi_reader_test, PipeArrayAndUngroupedSegments)
     EXPECT_NEAR(arc->hmajor, 1.0, 1e-9);
 }
 
-TEST_P(Multi_reader_test, PipeSegmentColourWalk)
+namespace {
+
+// One straight segment in group G between two nodes; the segment's own
+// colour is 4 and G's 8. The INDEX records of the segment (the pipe's ring
+// anchor, link 1, leads to it), its group element and its two nodes, and
+// the segment's element number.
+struct Pipe_records {
+    Cat_elem_ref pipe;
+    int segment, group, nodes[2], segment_element;
+};
+
+Pipe_records one_segment_group_pipe(Cat_model_image &m)
 {
-    // One straight whose links 5 and 6 lead, through a record of five links
-    // and one of four, to a record F whose links 5 and 6 both name itself:
-    // no group element for the pipe, but F's colour for the segment.
-    Cat_model_image m = cat_new_model("PIPE COLOUR", mvs());
     Cat_pipe_def def;
     def.ident = "P1";
     def.nodes = {{{0, 0, 0}}, {{10, 0, 0}}};
@@ -341,7 +348,28 @@ TEST_P(Multi_reader_test, PipeSegmentColourWalk)
     s.group = 0;
     s.colour = 3;
     def.segments = {s};
-    const Cat_elem_ref pipe = cat_add_pipe(m, def);
+    Pipe_records r{};
+    r.pipe = cat_add_pipe(m, def);
+    auto link = [&](int index, int word) { return static_cast<int>(cat_get_index_word(m, index, word) & 0xFFFFFF); };
+    r.segment = link(link(r.pipe.index, 10), 11);
+    r.group = link(r.segment, 14);
+    r.nodes[0] = link(r.segment, 12);
+    r.nodes[1] = link(r.segment, 13);
+    r.segment_element = static_cast<int>(cat_get_index_word(m, r.segment, 5));
+    return r;
+}
+
+}  // namespace
+
+TEST_P(Multi_reader_test, PipeSegmentColourWalk)
+{
+    // One straight whose links 5 and 6 lead, through a record of five links
+    // and one of four, to a record F whose links 5 and 6 both name itself:
+    // no group element for the pipe, but F's colour for the segment.
+    Cat_model_image m = cat_new_model("PIPE COLOUR", mvs());
+    const Pipe_records r = one_segment_group_pipe(m);
+    const Cat_elem_ref pipe = r.pipe;
+    const int segment = r.segment, segment_element = r.segment_element;
     const Cat_elem_ref f = cat_add_element(m, 24, 5, 6);
     cat_set_index_graphics(m, f.index, 0x84, 9);
     cat_set_link(m, f.index, 5, f.index);
@@ -351,10 +379,6 @@ TEST_P(Multi_reader_test, PipeSegmentColourWalk)
     const int five = cat_add_index_record(m, 23, 0, 5);
     cat_set_link(m, five, 5, across);
     const int plain = cat_add_index_record(m, 23, 0, 2);
-    // The segment follows the ring anchor, the pipe's link 1.
-    const int anchor = static_cast<int>(cat_get_index_word(m, pipe.index, 10) & 0xFFFFFF);
-    const int segment = static_cast<int>(cat_get_index_word(m, anchor, 11) & 0xFFFFFF);
-    const int segment_element = static_cast<int>(cat_get_index_word(m, segment, 5));
     cat_set_link(m, segment, 5, plain);
     cat_set_link(m, segment, 6, five);
     cat_set_master_workspace(m, cat_add_workspace(m, {{pipe.index}}));
@@ -397,40 +421,6 @@ TEST_P(Multi_reader_test, PipeSegmentColourWalk)
     end_cat_read();
 }
 
-namespace {
-
-// One straight segment in group G between two nodes; the segment's own
-// colour is 4 and G's 8. The INDEX records of the segment, its group element
-// and its two nodes, and the segment's element number.
-struct Pipe_records {
-    Cat_elem_ref pipe;
-    int segment, group, nodes[2], segment_element;
-};
-
-Pipe_records one_segment_group_pipe(Cat_model_image &m)
-{
-    Cat_pipe_def def;
-    def.ident = "P1";
-    def.nodes = {{{0, 0, 0}}, {{10, 0, 0}}};
-    def.groups = {"G"};
-    Cat_pipe_segment s;
-    s.group = 0;
-    s.colour = 3;
-    def.segments = {s};
-    Pipe_records r{};
-    r.pipe = cat_add_pipe(m, def);
-    auto link = [&](int index, int word) { return static_cast<int>(cat_get_index_word(m, index, word) & 0xFFFFFF); };
-    r.segment = link(link(r.pipe.index, 10), 11);
-    r.group = link(r.segment, 14);
-    r.nodes[0] = link(r.segment, 12);
-    r.nodes[1] = link(r.segment, 13);
-    r.segment_element = static_cast<int>(cat_get_index_word(m, r.segment, 5));
-    cat_set_master_workspace(m, cat_add_workspace(m, {{r.pipe.index}}));
-    return r;
-}
-
-}  // namespace
-
 // The end nodes are read through their DATA pointers: one that cannot be
 // read fails the diameter as such, and one the full-pointer switch masks
 // into the DATA block is read.
@@ -453,6 +443,7 @@ TEST_P(Multi_reader_test, PipeNodeDataPointersAreReadAsDataPointers)
         SCOPED_TRACE(c.name);
         Cat_model_image m = cat_new_model("PIPE NODES", mvs());
         const Pipe_records r = one_segment_group_pipe(m);
+        cat_set_master_workspace(m, cat_add_workspace(m, {{r.pipe.index}}));
         const int node = r.nodes[c.node];
         cat_set_index_word(m, node, 5, c.flag ? cat_get_index_word(m, node, 5) | 0x01000000u : c.word);
         std::optional<Scoped_cat_env> full;
@@ -474,6 +465,7 @@ TEST_P(Multi_reader_test, PipeGroupColourThroughItsDataPointer)
 {
     Cat_model_image m = cat_new_model("PIPE GROUP", mvs());
     const Pipe_records r = one_segment_group_pipe(m);
+    cat_set_master_workspace(m, cat_add_workspace(m, {{r.pipe.index}}));
     for (bool flagged : {false, true}) {
         for (bool full_pointers : {false, true}) {
             SCOPED_TRACE(std::string(flagged ? "flagged" : "plain") + (full_pointers ? ", masked" : ", whole"));
