@@ -332,17 +332,19 @@ namespace {
 // One straight segment in group G between two nodes; the segment's own
 // colour is 4 and G's 8. The INDEX records of the segment (the pipe's ring
 // anchor, link 1, leads to it), its group element and its two nodes, and
-// the segment's element number.
+// the segment's element number. The nodes hold the diameter 20, the second
+// node the one given.
 struct Pipe_records {
     Cat_elem_ref pipe;
     int segment, group, nodes[2], segment_element;
 };
 
-Pipe_records one_segment_group_pipe(Cat_model_image &m)
+Pipe_records one_segment_group_pipe(Cat_model_image &m, double second_diameter = 20)
 {
     Cat_pipe_def def;
     def.ident = "P1";
     def.nodes = {{{0, 0, 0}}, {{10, 0, 0}}};
+    def.nodes[1].diameter = second_diameter;
     def.groups = {"G"};
     Cat_pipe_segment s;
     s.group = 0;
@@ -453,6 +455,32 @@ TEST_P(Multi_reader_test, PipeNodeDataPointersAreReadAsDataPointers)
         int ier = 1;
         read_pipe_diameter(r.pipe.element, r.segment_element, &diameter, &ier);
         EXPECT_EQ(ier, c.ier);
+        end_cat_read();
+    }
+}
+
+// The two end nodes must hold one diameter: values that differ in their
+// first stored word fail the segment; a difference in the last word alone
+// does not, and the first node's value is the diameter.
+TEST_P(Multi_reader_test, PipeEndNodesAgreeOnTheDiameter)
+{
+    struct Case {
+        double second;
+        int ier;
+    } cases[] = {{21.0, -1207}, {20.0 * (1 + 1e-12), 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.second);
+        Cat_model_image m = cat_new_model("PIPE DIAMETERS", mvs());
+        const Pipe_records r = one_segment_group_pipe(m, c.second);
+        cat_set_master_workspace(m, cat_add_workspace(m, {{r.pipe.index}}));
+        ASSERT_EQ(open_model(write_model("pipe_diameters.model", m)), 0);
+        double diameter = 0;
+        int ier = 1;
+        read_pipe_diameter(r.pipe.element, r.segment_element, &diameter, &ier);
+        EXPECT_EQ(ier, c.ier);
+        if (c.ier == 0) {
+            EXPECT_EQ(xmat_real(&diameter, 0), 20.0);
+        }
         end_cat_read();
     }
 }
