@@ -114,7 +114,10 @@ void get_ccv_curves(int model, int element, int *count, int **members, int *ier)
         list[k] = -1;
         if (r < 0) continue;
         if (is_ccv_type(get_elem_type(r))) {
-            // A nested composite curve is read as the element it is.
+            // A nested composite curve is read as the element it is: the
+            // member builder makes elements of line, curve and conic members
+            // only and would refuse it, where the composite reader and the
+            // contour check expand a nested composite curve in place.
             list[k] = get_index_elem_number_at(r);
         } else {
             int status = 0;

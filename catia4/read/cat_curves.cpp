@@ -131,17 +131,17 @@ int get_crv_seg_limits_at(const double *xmat, int lmat, int nseg, int coefficien
             *first += 1;
         }
     }
-    if (std::fabs(*t1) < LIMIT_TOL && *last - *first > 2) {
-        // The walk wraps no segment: a last segment past the table (a range
-        // over the seam) is met at the table's end.
+    if (std::fabs(*t1) < LIMIT_TOL && nseg > 0 && *last - *first > 2) {
+        // A last segment past the table (a range over the seam) is the copy
+        // of segment last - 1 - nseg: the walk goes to that segment and the
+        // whole turns count as walked. Walking on past the table's end would
+        // stop one segment short there (the array ends with the table) and
+        // lose the last table segment and every wrapped one.
+        const int turns = (*last - 1) / nseg * nseg;
         long long p = SEG_TABLE_SLOT;
         int walked = 0;
         bool early = false;
-        for (; walked < *last - 1; ++walked) {
-            if (walked >= nseg) {
-                early = true;
-                break;
-            }
+        for (; walked < *last - 1 - turns; ++walked) {
             const long long next = p + xmat_half(xmat, static_cast<int>(4 * p));
             if (next >= lmat) {
                 early = true;
@@ -149,10 +149,8 @@ int get_crv_seg_limits_at(const double *xmat, int lmat, int nseg, int coefficien
             }
             p = next;
         }
-        // The walk may end on the head just past the table.
-        if (walked >= nseg) early = true;
         if (early) {
-            *last = walked;
+            *last = turns + walked;
             *t1 = 1.0;
         }
         if (std::fabs(*t1) < LIMIT_TOL) {
@@ -224,6 +222,17 @@ void power_to_bezier(const double *cx, const double *cy, const double *cz, int n
 
 // ---- piecewise Bezier conversion ----------------------------------------------------------------------
 
+double joint_knot_span(double h_previous, double first_leg, double last_leg_previous)
+{
+    if (!(last_leg_previous > 1e-6)) return 1.0;
+    const double h = h_previous * first_leg / last_leg_previous;
+    // A segment that starts at rest has no speed to carry over: the ratio
+    // would give it no span, its joint knot 2n times over and a curve that
+    // loses the segment. It keeps the span before it, as the continuity
+    // conversion keeps equal spans where it finds no ratio.
+    return h > 0.0 ? h : h_previous;
+}
+
 int poly_segs_to_bezier(int nseg, int n, const double *X, const double *Y, const double *Z, double *t0, double *t1,
                         int first, int last, int *npoints, double *points, double *origin, double *knots)
 {
@@ -247,7 +256,7 @@ int poly_segs_to_bezier(int nseg, int n, const double *X, const double *Y, const
             h = chord;
             if (chord * chord < 1e-6) h = ll * ll > 1e-6 ? n * ll : 1.0;
         } else {
-            h = ll_previous > 1e-6 ? h * lf / ll_previous : 1.0;
+            h = joint_knot_span(h, lf, ll_previous);
             // A tiny straight piece after a long leg is noise of the system
             // that wrote it: it goes, unless it bends away from the tangent.
             if (lf < 1e-4 * ll_previous) {

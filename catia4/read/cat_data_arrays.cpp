@@ -323,6 +323,10 @@ void print_cat_ent_processed_as(int element, const char *ident_read, int length,
         for (int k = static_cast<int>(std::strlen(ident)) - 1; k > 5 && ident[k] == ' '; --k) ident[k] = '\0';
         print_progress_read("%s catia id %d ident %s layer %d processed", label, element, ident, layer);
     }
+    // The tail continues the read printer's line: a second read print would
+    // begin a new "READ : " line in classify mode (a broken line), a second
+    // element in XML, and move the progress bar twice per element. Continue
+    // writes only when the read print did, so the read switch still governs.
     if (gco_id >= 0)
         print_progress_continue(" - gco id %d\n", gco_id);
     else

@@ -46,6 +46,10 @@ void get_dcrv_seg_coeffs(const double *xmat, int k, int nseg, double *X, double 
 // coordinate, relative to origin (exact change of basis).
 void power_to_bezier(const double *cx, const double *cy, const double *cz, int n, const double *origin,
                      double *points);
+// The knot span of a later segment of a chain: the previous span times the
+// segment's first leg over the previous segment's last leg, which keeps the
+// parametric speed across the joint; 1 when that last leg is 1e-6 or less.
+double joint_knot_span(double h_previous, double first_leg, double last_leg_previous);
 // The chain as a piecewise Bezier spline with chord-length knot spacing;
 // t0 and t1 in as local parameters of segments first and last, out as knot
 // parameters. points: 3 (n nseg + 1), knots n (nseg + 1). 0.

@@ -355,6 +355,8 @@ int dr_cat_fsol(int workspace, const double *xmat, int lmat, void **entity)
         fsol->facets[j].nloops = loops;
         fsol->facets[j].loops = loops_copy;
     }
+    // The colour list belongs to this solid alone: freed on failure too, so
+    // that a stale list cannot colour the next solid read.
     if (colours) free_fsol_facet_colours();
     if (status != 0) {
         free_fsol(&fsol);
@@ -384,6 +386,8 @@ int dr_cat_fsol_edges(int workspace, double *xmat, int lmat, void **entity)
     for (int k = 0; k < nfac; ++k) {
         if (pos >= lmat) return chain_incorrect();
         const int length = xmat_half(xmat, static_cast<int>(4 * pos));
+        // A record of no length holds the walk on one facet and takes facets
+        // for the edge table: as broken a chain as a set sign bit.
         if (length < 1) return chain_incorrect();
         pos += length;
         if (pos > lmat) return chain_incorrect();

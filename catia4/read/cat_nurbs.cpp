@@ -153,6 +153,9 @@ void get_nurbs_crv_header(int workspace, int element, int *counts, int *status)
     counts[2] = n;
     counts[3] = be_half(s.data, 14);
     const long long words = 2 + 3LL * n + quarter_words(r) + r + n;
+    // A curve without degree has no knot span a pcurve can hold: it is
+    // refused with the damaged counts, silently as every failed sub-record
+    // read of a curve is (only the surface's missing degree has a message).
     if (p < 1 || r < 1 || n < 1 || 8 * words > s.size) *status = NURBS_BAD_COUNTS;
 }
 

@@ -75,8 +75,18 @@ int subtype_of(int element)
     return i < 0 ? -1 : get_elem_subtype(i);
 }
 
+// The element number of an INDEX record through its DATA pointer, read as
+// every DATA pointer is (under the full-pointer switch too); 0 when the
+// pointer names no DATA record.
+int data_pointer_element(int i)
+{
+    const int w = i < 0 ? -1 : get_index_ptr(i, 5);
+    return w < 0 ? 0 : w / 2 + 1;
+}
+
 // The element number behind a link word of an element's INDEX record and
-// its type code; 0 when the link is missing.
+// its type code; 0 when the link is missing (type none) or the linked
+// record's DATA pointer cannot be read (type as found).
 int linked_element(int element, int word, int *type)
 {
     *type = CAT_TYPE_NONE;
@@ -84,7 +94,7 @@ int linked_element(int element, int word, int *type)
     const int target = i < 0 ? -1 : get_index_ptr(i, word);
     if (target < 0) return 0;
     *type = get_elem_type(target);
-    return get_index_elem_number_at(target);
+    return data_pointer_element(target);
 }
 
 // The first sub-record of a kind in the element's own DATA record (no
@@ -250,7 +260,10 @@ int segment_colour(int segment, bool walk)
     int show = 0, pick = 0, colour = 0, blank = 0, thickness = 0, line_type = 0, ier = 0;
     const int model = PIPE_MODEL;
     const int found = walk ? pipe_colour_group(segment) : -1;
-    const int group = found < 0 ? 0 : get_index_elem_number_at(found);
+    const int group = found < 0 ? 0 : data_pointer_element(found);
+    // A group element whose DATA pointer or record cannot be read has no
+    // colour to give: the segment keeps its own, as when the walk finds no
+    // group.
     const int element = group > 0 ? group : segment;
     cirvis(&model, &element, &show, &pick, &colour, &blank, &thickness, &line_type, &ier);
     if (ier != 0 && group > 0) cirvis(&model, &segment, &show, &pick, &colour, &blank, &thickness, &line_type, &ier);
@@ -329,7 +342,7 @@ void read_pipe_diameter(int pipe, int segment, double *diameter, int *ier)
             *ier = -1203;
             return;
         }
-        if (get_elem_data_addr(places[0]) < 0 || get_elem_data_addr(places[1]) < 0) {
+        if (places[0] < 1 || places[1] < 1) {
             *ier = -1204;
             return;
         }

@@ -164,6 +164,8 @@ void bezier_subsegment(double start, double end, int n, double *points)
             for (int i = n; i >= r; --i)
                 for (int d = 0; d < 3; ++d)
                     points[3 * i + d] = (1.0 - end) * points[3 * (i - 1) + d] + end * points[3 * i + d];
+        // A cut that ends at 0 leaves the first point in every slot, and any
+        // start names that same point: 0 instead of a division by zero.
         start = end != 0.0 ? start / end : 0.0;
     }
     if (start > 0.0) {
@@ -231,6 +233,9 @@ int dr_cat_edge(const double *xmat, int lmat, void **entity)
         room = nseg + 1;
     }
     const int from = first + 1, to = last - 1;
+    // Segments count from 1: a stored first segment of 0 or less names no
+    // record, and limits that leave none between them or run past the room
+    // name no edge.
     if (from < 0 || to < from || to >= room) return -1;
 
     const int C = n * room + 1;
@@ -272,7 +277,7 @@ int dr_cat_edge(const double *xmat, int lmat, void **entity)
             h = chord;
             if (chord * chord < 1e-6) h = lend * lend > 1e-6 ? n * lend : 1.0;
         } else {
-            h = ll > 1e-6 ? h * lf / ll : 1.0;
+            h = joint_knot_span(h, lf, ll);
         }
         ll = lend;
         p += n;

@@ -110,10 +110,11 @@ void settle_closure_and_degeneracy(Gco_psurface *ps)
     if (uclosed == 1 || vclosed == 1) make_psurface_closed(ps, uclosed == 1, vclosed == 1);
     ps->uclosed = static_cast<short>(uclosed);
     ps->vclosed = static_cast<short>(vclosed);
-    if (cu != 0 && cv != 0) {
-        ps->degenerate_codes = 0;
-        check_psurface_degenerate(ps, 0.001 / f, &cu, &cv, domain);
-    }
+    // The codes stay cached from the coarse test, so this finds them again
+    // as they were: sides flagged at 0.01 but not at 0.001 in both
+    // directions then go through the side filter below as such a side in
+    // one direction does, and the sides that fold back are collapsed.
+    if (cu != 0 && cv != 0) check_psurface_degenerate(ps, 0.001 / f, &cu, &cv, domain);
     if (cu != 0 || cv != 0) {
         ps->degenerate_codes = 0;
         int cu2 = 0, cv2 = 0;

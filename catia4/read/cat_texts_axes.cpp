@@ -37,12 +37,32 @@ constexpr int TEXT_HEAD = 40;   // bytes in front of a text record's characters
 // An axis name: at most 80 characters and the string end.
 constexpr size_t AXIS_NAME_SIZE = 81;
 
+constexpr int TEXT_SUBRECORD = 4;
+
+// Where an element's text sub-record is looked for: an element's texts lie
+// in its own record or its one continuation element; an axis system's name
+// text anywhere along its chain of continuations.
+enum class Text_search { element, chain };
+
 // The element's first text sub-record (kind 4) as stored; false with the
 // search's status when it has none.
-bool read_text_subrecord(int element, std::vector<unsigned char> *bytes, int *status)
+bool read_text_subrecord(int element, Text_search search, std::vector<unsigned char> *bytes, int *status)
 {
+    if (search == Text_search::element) {
+        const int a = get_elem_data_addr(element);
+        if (a < 0) {
+            *status = CAT_IER_BROKEN;
+            return false;
+        }
+        int length = 0;
+        unsigned char *data = get_elem_subrecord(a, TEXT_SUBRECORD, 1, &length, status);
+        if (!data) return false;
+        bytes->assign(data, data + length);
+        std::free(data);
+        return true;
+    }
     Cat_subrecord_head head{};
-    *status = find_chained_subrecord(element, 4, 0, &head);
+    *status = find_chained_subrecord(element, TEXT_SUBRECORD, 0, &head);
     if (*status != 0) return false;
     if (head.length < 1) {
         *status = CAT_IER_BROKEN;
@@ -99,11 +119,11 @@ double stored_real(const unsigned char *p)
 
 // Text record j of the element; 0, or a status (1992 no such record or a
 // damaged one).
-int read_text_record(int element, int j, Text3d *t)
+int read_text_record(int element, Text_search search, int j, Text3d *t)
 {
     std::vector<unsigned char> s;
     int status = 0;
-    if (!read_text_subrecord(element, &s, &status)) return status;
+    if (!read_text_subrecord(element, search, &s, &status)) return status;
     size_t at = 0, len = 0;
     if (!locate_text_record(s, j, &at, &len)) return CAT_IER_BROKEN;
     const unsigned char *r = &s[at];
@@ -165,7 +185,7 @@ void count_text3d(int model, int element, int *count, int *ier)
     (void)model;
     *count = 0;
     std::vector<unsigned char> s;
-    if (!read_text_subrecord(element, &s, ier)) return;
+    if (!read_text_subrecord(element, Text_search::element, &s, ier)) return;
     size_t at = 0;
     while (at + 4 <= s.size()) {
         const size_t len = 8 * static_cast<size_t>(be16(&s[at + 2]));
@@ -343,7 +363,7 @@ void read_text3d(int model, int element, int j, int *n, char *characters, double
 {
     (void)model;
     Text3d t{};
-    *ier = read_text_record(element, j, &t);
+    *ier = read_text_record(element, Text_search::element, j, &t);
     // The stored count is 16 bits, so the characters always fit.
     *n = static_cast<int>(t.chars.size());
     std::memcpy(characters, t.chars.data(), t.chars.size());
@@ -415,7 +435,7 @@ void read_axis_text(int model, int element, int *length, char *characters, doubl
     *first_half = 0;
     *upright = 0;
     Text3d t{};
-    *status = read_text_record(element, 1, &t);
+    *status = read_text_record(element, Text_search::chain, 1, &t);
     if (*status != 0) return;
     // characters holds IDENT_TEXT_SIZE bytes; a longer name is cut there.
     const size_t n = t.chars.size() < AXIS_NAME_SIZE - 1 ? t.chars.size() : AXIS_NAME_SIZE - 1;
@@ -423,6 +443,8 @@ void read_axis_text(int model, int element, int *length, char *characters, doubl
     characters[n] = '\0';
     *length = static_cast<int>(n);
     std::memcpy(position, t.position, sizeof t.position);
+    // No caller uses the first half-word and nothing says what it would
+    // hold for a name text: it is given as 0.
     *first_half = 0;
     *upright = t.angle == 90;
 }
@@ -432,9 +454,10 @@ int get_axis_text_name(int model, int element, int number, char *name, double *p
     (void)number;
     int length = 0, first_half = 0, upright = 0, status = 0;
     read_axis_text(model, element, &length, name, position, &first_half, &upright, &status);
-    // The chain search answers 1992 for a record without sub-records where
-    // the axis reader's table says 1997: only failure against success
-    // counts here, and either way the name comes from the ident.
+    // The status is the chain search's own, which answers 1992 for a record
+    // without sub-records (the search is the element blocks' continuation
+    // walk, and that is its answer), not 1997: only failure against success
+    // counts here, and either way the name then comes from the ident.
     if (status != 0) return -1;
     name[length] = '\0';
     if (cat_mvs_part) convert_ebcdic_ascii(name, length, 0);

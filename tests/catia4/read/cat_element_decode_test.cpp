@@ -239,6 +239,16 @@ TEST(ElementProgressLines, NameTheElementByIdentOrType)
                                    "solid catia id " + a + " layer 4 processed \n" + "Error: for catia id " + n +
                                    " ident ABCD      \n" + "Error: for catia id " + a + " type 117\n");
 
+    // In classify mode the tail stays on the read line and takes no prefix of
+    // its own.
+    {
+        Progress_capture classified("progress_lines_classified");
+        gco_progress_globals.read_ents = 1;
+        gco_progress_globals.classify = 1;
+        print_cat_ent_processed(1, anonymous.element, 4, "solid", 9);
+        EXPECT_EQ(classified.text(), "READ : solid catia id " + a + " layer 4 processed - gco id 9\n");
+    }
+
     // The read switch governs the whole line.
     Progress_capture quiet("progress_lines_quiet");
     gco_progress_globals.read_ents = 0;

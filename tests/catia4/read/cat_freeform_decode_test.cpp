@@ -253,6 +253,10 @@ TEST(CurveDecoderTools, LimitsDropSliversAndWrapOverTheSeam)
         {"sliver at the end dropped", 1, 3, 0.5, 0.0005, 0.5, 0, 1, 1, 5},
         // Segment 1 appended as segment 5; the curve is cut at its extents.
         {"over the seam", 3, 5, 0.5, 0.5, 0.5, 1, 0.5, 0, 4},
+        // Ends at the very start of a wrapped segment: the sliver test reads
+        // the wrapped copy, and only that segment goes.
+        {"over the seam to the start of the first leg", 3, 5, 0.5, 0.0, 0.5, 1, 0, 0, 5},
+        {"over the seam to the start of the second leg", 3, 6, 0.5, 0.0, 0.5, 1, 1, 0, 4},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -293,6 +297,52 @@ TEST(CurveDecoderTools, LimitWalkEndingPastTheTableReadsNoCoefficients)
     EXPECT_EQ(get_crv_seg_limits(xmat.data(), static_cast<int>(xmat.size()), 4, &first, &last, &t0, &t1), 1);
     EXPECT_EQ(last, 4);
     EXPECT_EQ(t1, 1.0);
+}
+
+// A later segment that starts at rest (no first leg) carries no speed ratio
+// over its joint: it takes the span of the segment before it, where the
+// ratio would give it none and repeat the joint knot 2n times.
+TEST(CurveDecoderTools, SegmentStartingAtRestKeepsAKnotSpan)
+{
+    Decoder_options options(0);
+    // x = u, then x = 1 + u^2, y = u^3: the second segment ends at (2, 1).
+    const std::vector<double> curve = chain_array(
+        cat_whole_chain({segment3({0, 1, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}),
+                         segment3({1, 0, 1, 0}, {0, 0, 0, 1}, {0, 0, 0, 0})}),
+        CAT_CHAIN_CURVE, 0);
+    // The same in a face's patch space: patches (1,1) and (2,1).
+    auto edge_seg = [](int pu, std::vector<double> u, std::vector<double> v) {
+        Cat_poly_segment s;
+        s.coefficients = {std::move(u), std::move(v)};
+        s.patch_u = pu;
+        s.patch_v = 1;
+        return s;
+    };
+    const std::vector<double> edge = chain_array(
+        cat_whole_chain({edge_seg(1, {0, 1, 0, 0}, {0, 0, 0, 0}), edge_seg(2, {0, 0, 1, 0}, {0, 0, 0, 1})}),
+        CAT_CHAIN_EDGE, 0);
+    for (bool is_edge : {false, true}) {
+        SCOPED_TRACE(is_edge ? "face edge" : "curve");
+        const std::vector<double> &xmat = is_edge ? edge : curve;
+        Pcurve_holder pc;
+        if (is_edge) {
+            void *entity = nullptr;
+            ASSERT_EQ(dr_cat_edge(xmat.data(), static_cast<int>(xmat.size()), &entity), 0);
+            pc.p = static_cast<Gco_pcurve *>(entity);
+        } else {
+            ASSERT_EQ(dr_cat_crv(0, 0, xmat.data(), static_cast<int>(xmat.size()), &pc.p), 0);
+        }
+        ASSERT_EQ(pc.p->npoints, 7);
+        expect_knots(pc.p->knots, {0, 0, 0, 1, 1, 1, 2, 2, 2});
+        EXPECT_NEAR(pc.p->extents[1], 2.0, 1e-12);
+        const double t[2] = {1.5, 2.0};
+        double p[6];
+        ASSERT_EQ(eval_nurbs_pcurve_points(pc.p, 2, t, 0, p), 0);
+        EXPECT_NEAR(p[0], 1.25, 1e-12);
+        EXPECT_NEAR(p[1], 0.125, 1e-12);
+        EXPECT_NEAR(p[3], 2.0, 1e-12);
+        EXPECT_NEAR(p[4], 1.0, 1e-12);
+    }
 }
 
 TEST(CurveDecoderTools, MixedOrdersAndTinySegments)
@@ -642,6 +692,17 @@ TEST(FaceEdgeDecoder, SegmentsInPatchSpace)
     entity = nullptr;
     EXPECT_EQ(dr_cat_edge(xmat.data(), static_cast<int>(xmat.size()), &entity), -1);
     EXPECT_EQ(entity, nullptr);
+    // Limits that end at the very start of the wrapped record drop only that
+    // record: the edge ends where the table does, at u = 3.
+    seam.t1 = 0.0;
+    xmat = chain_array(seam, CAT_CHAIN_EDGE, 0);
+    entity = nullptr;
+    ASSERT_EQ(dr_cat_edge(xmat.data(), static_cast<int>(xmat.size()), &entity), 0);
+    {
+        Pcurve_holder pc;
+        pc.p = static_cast<Gco_pcurve *>(entity);
+        expect_points(pc.p, {{2.5, 0.5, 0}, {2.5 + 1.0 / 6, 0.5, 0}, {2.5 + 2.0 / 6, 0.5, 0}, {3, 0.5, 0}});
+    }
 
     // Order 1 everywhere: no degree.
     xmat = chain_array(cat_whole_chain({edge_seg(1, 1, {0}, {0})}), CAT_CHAIN_EDGE, 0);
@@ -976,6 +1037,62 @@ TEST(SurfaceDecoderChecks, ClosureCollapseAndPartialDegeneracy)
             EXPECT_EQ(count, 1);
             free_psurface(&kept);
         }
+    }
+}
+
+// Sides that collapse within 0.01 mm but not within 0.001 mm in both
+// directions at once go through the side filter as a single such side does:
+// a side that folds back is collapsed, one that runs on with its neighbour
+// stays as it is.
+TEST(SurfaceDecoderChecks, CoarselyCollapsedSidesInBothDirectionsAreFiltered)
+{
+    Decoder_options options(0);
+    // One bicubic patch from its Bezier net P[row][column] = (10 c, 10 r, 0),
+    // with the first column within 0.004 of (0, 0) folding back and forth,
+    // and the first row within 0.004 of it folding too, or running on.
+    const double bernstein[4][4] = {{1, 0, 0, 0}, {-3, 3, 0, 0}, {3, -6, 3, 0}, {-1, 3, -3, 1}};
+    const double fold[4] = {0, 0.004, 0, 0.004};
+    struct Case {
+        const char *name;
+        bool row_runs_on;
+        std::array<double, 3> column;            // every point of the first column after
+        std::array<double, 3> row_end;           // the first row's last point after
+    } cases[] = {
+        {"both fold back: one corner point", false, {0.001, 0.001, 0}, {0.001, 0.001, 0}},
+        {"the row runs on: the column alone", true, {0, 0.002, 0}, {0.004, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        double net[3][4][4];
+        for (int r = 0; r < 4; ++r)
+            for (int col = 0; col < 4; ++col) {
+                net[0][r][col] = col == 0 ? 0 : r == 0 ? (c.row_runs_on ? 0.004 * col / 3 : fold[col]) : 10.0 * col;
+                net[1][r][col] = col == 0 ? fold[r] : r == 0 ? 0 : 10.0 * r;
+                net[2][r][col] = 0;
+            }
+        Cat_patch patch;
+        patch.ku = patch.kv = 4;
+        std::vector<double> *out[3] = {&patch.x, &patch.y, &patch.z};
+        for (int d = 0; d < 3; ++d) {
+            out[d]->assign(16, 0.0);
+            for (int a = 0; a < 4; ++a)
+                for (int b = 0; b < 4; ++b)
+                    for (int col = 0; col < 4; ++col)
+                        for (int r = 0; r < 4; ++r)
+                            (*out[d])[4 * b + a] += bernstein[a][col] * bernstein[b][r] * net[d][r][col];
+        }
+        const std::vector<double> xmat = surface_array(Cat_patch_grid{1, 1, {patch}}, 0);
+        Psurface_holder s;
+        ASSERT_EQ(dr_cat_srf(0, 0, xmat.data(), static_cast<int>(xmat.size()), &s.p), 0);
+        ASSERT_EQ(s.p->ncols, 4);
+        ASSERT_EQ(s.p->nrows, 4);
+        auto point = [&](int r, int col, int d) { return s.p->rows[r][4 * col + d] + s.p->origin[d]; };
+        for (int d = 0; d < 3; ++d) {
+            for (int r = 0; r < 4; ++r) EXPECT_NEAR(point(r, 0, d), c.column[d], 1e-12) << "row " << r;
+            EXPECT_NEAR(point(0, 3, d), c.row_end[d], 1e-12);
+            EXPECT_NEAR(point(3, 3, d), d == 2 ? 0.0 : 30.0, 1e-12);
+        }
+        EXPECT_EQ(s.p->pdegen, 0);
     }
 }
 

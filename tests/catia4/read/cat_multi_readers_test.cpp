@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "catia4/read/cat_decode.h"
 #include "catia4/read/cat_elements.h"
@@ -17,6 +18,7 @@
 #include "geometry/curve_ops.h"
 #include "runtime/options.h"
 #include "tests/catia4/read/cat_read_fixture.h"
+#include "tests/support/cat_env.h"
 #include "tests/support/progress_fixture.h"
 
 namespace {
@@ -325,21 +327,51 @@ TEST_P(Multi_reader_test, PipeArrayAndUngroupedSegments)
     EXPECT_NEAR(arc->hmajor, 1.0, 1e-9);
 }
 
+namespace {
+
+// One straight segment in group G between two nodes; the segment's own
+// colour is 4 and G's 8. The INDEX records of the segment (the pipe's ring
+// anchor, link 1, leads to it), its group element and its two nodes, and
+// the segment's element number. The nodes hold the diameter 20, the second
+// node the one given.
+struct Pipe_records {
+    Cat_elem_ref pipe;
+    int segment, group, nodes[2], segment_element;
+};
+
+Pipe_records one_segment_group_pipe(Cat_model_image &m, double second_diameter = 20)
+{
+    Cat_pipe_def def;
+    def.ident = "P1";
+    def.nodes = {{{0, 0, 0}}, {{10, 0, 0}}};
+    def.nodes[1].diameter = second_diameter;
+    def.groups = {"G"};
+    Cat_pipe_segment s;
+    s.group = 0;
+    s.colour = 3;
+    def.segments = {s};
+    Pipe_records r{};
+    r.pipe = cat_add_pipe(m, def);
+    auto link = [&](int index, int word) { return static_cast<int>(cat_get_index_word(m, index, word) & 0xFFFFFF); };
+    r.segment = link(link(r.pipe.index, 10), 11);
+    r.group = link(r.segment, 14);
+    r.nodes[0] = link(r.segment, 12);
+    r.nodes[1] = link(r.segment, 13);
+    r.segment_element = static_cast<int>(cat_get_index_word(m, r.segment, 5));
+    return r;
+}
+
+}  // namespace
+
 TEST_P(Multi_reader_test, PipeSegmentColourWalk)
 {
     // One straight whose links 5 and 6 lead, through a record of five links
     // and one of four, to a record F whose links 5 and 6 both name itself:
     // no group element for the pipe, but F's colour for the segment.
     Cat_model_image m = cat_new_model("PIPE COLOUR", mvs());
-    Cat_pipe_def def;
-    def.ident = "P1";
-    def.nodes = {{{0, 0, 0}}, {{10, 0, 0}}};
-    def.groups = {"G"};
-    Cat_pipe_segment s;
-    s.group = 0;
-    s.colour = 3;
-    def.segments = {s};
-    const Cat_elem_ref pipe = cat_add_pipe(m, def);
+    const Pipe_records r = one_segment_group_pipe(m);
+    const Cat_elem_ref pipe = r.pipe;
+    const int segment = r.segment, segment_element = r.segment_element;
     const Cat_elem_ref f = cat_add_element(m, 24, 5, 6);
     cat_set_index_graphics(m, f.index, 0x84, 9);
     cat_set_link(m, f.index, 5, f.index);
@@ -349,10 +381,6 @@ TEST_P(Multi_reader_test, PipeSegmentColourWalk)
     const int five = cat_add_index_record(m, 23, 0, 5);
     cat_set_link(m, five, 5, across);
     const int plain = cat_add_index_record(m, 23, 0, 2);
-    // The segment follows the ring anchor, the pipe's link 1.
-    const int anchor = static_cast<int>(cat_get_index_word(m, pipe.index, 10) & 0xFFFFFF);
-    const int segment = static_cast<int>(cat_get_index_word(m, anchor, 11) & 0xFFFFFF);
-    const int segment_element = static_cast<int>(cat_get_index_word(m, segment, 5));
     cat_set_link(m, segment, 5, plain);
     cat_set_link(m, segment, 6, five);
     cat_set_master_workspace(m, cat_add_workspace(m, {{pipe.index}}));
@@ -393,6 +421,95 @@ TEST_P(Multi_reader_test, PipeSegmentColourWalk)
     EXPECT_EQ(ier, 0);
     EXPECT_EQ(colour, 4);
     end_cat_read();
+}
+
+// The end nodes are read through their DATA pointers: one that cannot be
+// read fails the diameter as such, and one the full-pointer switch masks
+// into the DATA block is read.
+TEST_P(Multi_reader_test, PipeNodeDataPointersAreReadAsDataPointers)
+{
+    struct Case {
+        const char *name;
+        int node;
+        bool flag;          // word 5 with a flag byte, else the word below
+        uint32_t word;
+        bool full_pointers;
+        int ier;
+    } cases[] = {
+        {"flag byte, whole pointers", 1, true, 0, false, -1204},
+        {"past the DATA end", 1, false, 0x00FFFFF0u, false, -1204},
+        {"zero", 0, false, 0, false, -1204},
+        {"flag byte, masked pointers", 0, true, 0, true, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Cat_model_image m = cat_new_model("PIPE NODES", mvs());
+        const Pipe_records r = one_segment_group_pipe(m);
+        cat_set_master_workspace(m, cat_add_workspace(m, {{r.pipe.index}}));
+        const int node = r.nodes[c.node];
+        cat_set_index_word(m, node, 5, c.flag ? cat_get_index_word(m, node, 5) | 0x01000000u : c.word);
+        std::optional<Scoped_cat_env> full;
+        if (c.full_pointers) full.emplace("KS_QRN_FULL_DRA", "1");
+        ASSERT_EQ(open_model(write_model("pipe_nodes.model", m)), 0);
+        double diameter = 0;
+        int ier = 1;
+        read_pipe_diameter(r.pipe.element, r.segment_element, &diameter, &ier);
+        EXPECT_EQ(ier, c.ier);
+        end_cat_read();
+    }
+}
+
+// The two end nodes must hold one diameter: values that differ in their
+// first stored word fail the segment; a difference in the last word alone
+// does not, and the first node's value is the diameter.
+TEST_P(Multi_reader_test, PipeEndNodesAgreeOnTheDiameter)
+{
+    struct Case {
+        double second;
+        int ier;
+    } cases[] = {{21.0, -1207}, {20.0 * (1 + 1e-12), 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.second);
+        Cat_model_image m = cat_new_model("PIPE DIAMETERS", mvs());
+        const Pipe_records r = one_segment_group_pipe(m, c.second);
+        cat_set_master_workspace(m, cat_add_workspace(m, {{r.pipe.index}}));
+        ASSERT_EQ(open_model(write_model("pipe_diameters.model", m)), 0);
+        double diameter = 0;
+        int ier = 1;
+        read_pipe_diameter(r.pipe.element, r.segment_element, &diameter, &ier);
+        EXPECT_EQ(ier, c.ier);
+        if (c.ier == 0) {
+            EXPECT_EQ(xmat_real(&diameter, 0), 20.0);
+        }
+        end_cat_read();
+    }
+}
+
+// The group element's colour is read through its DATA pointer: with the
+// full-pointer switch a flag byte in it is masked off and the group gives
+// its colour; without, the pointer names nothing and the segment keeps its
+// own.
+TEST_P(Multi_reader_test, PipeGroupColourThroughItsDataPointer)
+{
+    Cat_model_image m = cat_new_model("PIPE GROUP", mvs());
+    const Pipe_records r = one_segment_group_pipe(m);
+    cat_set_master_workspace(m, cat_add_workspace(m, {{r.pipe.index}}));
+    for (bool flagged : {false, true}) {
+        for (bool full_pointers : {false, true}) {
+            SCOPED_TRACE(std::string(flagged ? "flagged" : "plain") + (full_pointers ? ", masked" : ", whole"));
+            Cat_model_image mm = m;
+            if (flagged) cat_set_index_word(mm, r.group, 5, cat_get_index_word(m, r.group, 5) | 0x01000000u);
+            std::optional<Scoped_cat_env> full;
+            if (full_pointers) full.emplace("KS_QRN_FULL_DRA", "1");
+            ASSERT_EQ(open_model(write_model("pipe_group.model", mm)), 0);
+            int kind = 0, colour = 0, ier = 1;
+            double desc[16] = {};
+            read_pipe_seg_desc(r.pipe.element, r.segment_element, desc, 16, &kind, &colour, &ier);
+            EXPECT_EQ(ier, 0);
+            EXPECT_EQ(colour, flagged && !full_pointers ? 4 : 8);
+            end_cat_read();
+        }
+    }
 }
 
 TEST_P(Multi_reader_test, BlankPipeIdentsAreReadAndEmpty)
@@ -617,6 +734,44 @@ TEST_P(Multi_reader_test, TextsOfAnElement)
     const std::string stored(stored_bytes.begin(), stored_bytes.end());
     EXPECT_TRUE(contains(progress_text(), "Info: 3D txt: " + stored + "\nInfo: 3D pos: 1.000000 2.000000 3.000000\n"))
         << progress_text();
+}
+
+// An element's texts are looked for in its own record and in its one
+// continuation element; a text record further down the chain of
+// continuations is not the element's.
+TEST_P(Multi_reader_test, TextsOfTheElementAndItsOneContinuation)
+{
+    Cat_model_image m = cat_new_model("TEXT CONTINUATIONS", mvs());
+    Cat_text_def near_text;
+    near_text.chars = "NEAR";
+    Cat_text_def far_text;
+    far_text.chars = "FAR";
+    // Two lines with two links: the continuation is the second link of
+    // kind 122 (and link 2), an element of raw type 0xF6 (-10).
+    auto line = [&](const std::string &ident) {
+        return cat_add_element(m, 2, 0, 2,
+                               {cat_ident_subrecord(m, ident), cat_reals_subrecord(3, {0, 1}, m.mvs),
+                                cat_reals_subrecord(2, {1, 0, 0, 0, 0, 0}, m.mvs)});
+    };
+    auto continue_with = [&](int owner, int continuation) {
+        cat_set_link(m, owner, 1, continuation, 122);
+        cat_set_link(m, owner, 2, continuation, 122);
+    };
+    const Cat_elem_ref with_near = line("NEAR"), with_far = line("FAR");
+    const Cat_elem_ref near_c = cat_add_element(m, 0xF6, 0, 2, {cat_text_subrecord({near_text}, m.mvs)});
+    const Cat_elem_ref first_c = cat_add_element(m, 0xF6, 0, 2, {cat_reals_subrecord(9, {0}, m.mvs)});
+    const Cat_elem_ref second_c = cat_add_element(m, 0xF6, 0, 2, {cat_text_subrecord({far_text}, m.mvs)});
+    continue_with(with_near.index, near_c.index);
+    continue_with(with_far.index, first_c.index);
+    continue_with(first_c.index, second_c.index);
+    ASSERT_EQ(read_elements(m, {with_near.index, with_far.index}, "text_continuations.model"), 0);
+    int texts = 0;
+    for (int id = 0; id < block.num_ents; ++id) {
+        if (!block.gco_data[id].header || block.gco_data[id].header->entity_type != GCO_DIMENSION2) continue;
+        ++texts;
+        EXPECT_EQ(block.gco_data[id].he_id, with_near.element);
+    }
+    EXPECT_EQ(texts, 1) << entity_types();
 }
 
 TEST_P(Multi_reader_test, FramelessTextsAreRefusedWithTheElementsLine)
