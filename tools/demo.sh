@@ -10,7 +10,10 @@ cd "$(dirname "$0")/.."
 bash tools/deps.sh || exit 1
 build=${KS_BUILD_DIR:-build}
 jobs=${KS_BUILD_JOBS:-$(nproc)}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKS_BUILD_TESTS=OFF >/dev/null || exit 1
+# Every option the demo relies on is given, so that a folder a sanitizer
+# or fuzz build configured before still gives the optimised programs.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKS_SANITIZE=OFF -DKS_BUILD_FUZZ=OFF \
+    -DKS_BUILD_TESTS=OFF >/dev/null || exit 1
 cmake --build "$build" -j "$jobs" || exit 1
 demo="$build/demo"
 # A fresh folder each time: a program never replaces an output that exists.

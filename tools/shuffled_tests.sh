@@ -42,6 +42,12 @@ export -f run_one
 # A few binaries at a time: the machine is shared with other builds, and
 # a binary's own tests may start several programs at once.
 jobs=$(( $(nproc) < 3 ? $(nproc) : 3 ))
-find "$build/tests" -maxdepth 1 -type f -name 'test_*' -perm -u+x -print0 |
+mapfile -d '' programs < <(find "$build/tests" -maxdepth 1 -type f -name 'test_*' -perm -u+x -print0 2>/dev/null)
+# A build configured without its tests has none: that is no pass.
+if [ ${#programs[@]} -eq 0 ]; then
+    echo "shuffled: FAILED, no test program in $build/tests (is the build configured with KS_BUILD_TESTS=ON?)"
+    exit 1
+fi
+printf '%s\0' "${programs[@]}" |
     xargs -0 -r -n1 -P "$jobs" bash -c 'run_one "$3" "$0" "$1" "$2"' "$logs" "$seed" "$repeat" ||
     { echo "shuffled: FAILED under seed $seed"; exit 1; }

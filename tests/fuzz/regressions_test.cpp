@@ -1,5 +1,7 @@
-// Every input under fuzz/regressions/ once made a reader fault. Each is
-// replayed twice: through the harness of the folder's fuzz target (compiled
+// fuzz/regressions/<target>/ holds the seeds of the harness fuzz_<target>
+// or <target>_fuzz (files seed_*), which the test command replays through
+// the harness, and every input that once made a reader fault. Each of those
+// is replayed twice: through the harness of the folder's fuzz target (compiled
 // into this test without libFuzzer, under a name of its own), which reaches
 // the layer's queries that no program run makes, and through the program
 // that reads such files, whose exit code must be the one the table gives.
@@ -116,15 +118,53 @@ double seconds_since(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+bool is_seed(const std::string &name) { return name.rfind("seed_", 0) == 0; }
+
+// A folder without a replay here holds seeds only: an input that found a
+// fault is also run through its program.
 TEST(Fuzz_regressions, EveryFolderAndInputHasItsReplay)
 {
     for (const std::string &folder : entries_of(regressions_root(), true)) {
-        EXPECT_NE(folder_of(folder), nullptr) << "no replay for fuzz/regressions/" << folder;
         for (const std::string &name : entries_of(regressions_root() + "/" + folder, false)) {
+            if (is_seed(name)) continue;
+            EXPECT_NE(folder_of(folder), nullptr) << "no replay for fuzz/regressions/" << folder << "/" << name;
             const bool listed = std::any_of(std::begin(REGRESSION_INPUTS), std::end(REGRESSION_INPUTS),
                                             [&](const Regression_input &r) { return folder == r.folder && name == r.name; });
             EXPECT_TRUE(listed) << "no exit code for " << folder << "/" << name;
         }
+    }
+}
+
+// The harnesses of fuzz/CMakeLists.txt (targets fuzz_<name> or <name>_fuzz),
+// each by the name of its folder.
+std::vector<std::string> harness_folders()
+{
+    const std::string text = read_file(std::string(KS_SOURCE_DIR) + "/fuzz/CMakeLists.txt");
+    std::vector<std::string> folders;
+    for (const char *command : {"add_executable(", "ks_fuzz_target("}) {
+        for (size_t at = text.find(command); at != std::string::npos; at = text.find(command, at + 1)) {
+            if (at > 0 && text[at - 1] != '\n' && text[at - 1] != ' ') continue;
+            const size_t from = at + std::char_traits<char>::length(command);
+            const std::string target = text.substr(from, text.find_first_of(" )", from) - from);
+            if (target.rfind("fuzz_", 0) == 0) folders.push_back(target.substr(5));
+            else if (target.size() > 5 && target.compare(target.size() - 5, 5, "_fuzz") == 0)
+                folders.push_back(target.substr(0, target.size() - 5));
+        }
+    }
+    std::sort(folders.begin(), folders.end());
+    return folders;
+}
+
+// The test command runs each harness once over the inputs of its folder:
+// a harness without any is built but never run.
+TEST(Fuzz_regressions, EveryHarnessHasInputsToReplay)
+{
+    const std::vector<std::string> folders = harness_folders();
+    EXPECT_GE(folders.size(), 14u);
+    for (const std::string &folder : folders) {
+        const std::string path = regressions_root() + "/" + folder;
+        EXPECT_TRUE(std::filesystem::is_directory(path) && !entries_of(path, false).empty())
+            << "no inputs for the harness of fuzz/regressions/" << folder;
     }
 }
 
