@@ -170,12 +170,20 @@ int merge_uv_polygon_holes(int nloops, const int *loops, double *uv, int *indice
                 if (ua < f && ub < f) u = std::max(ua, ub);
                 else u = std::fabs(va - B) <= std::fabs(vb - B) ? ua : ub;
             } else {
-                u = ua + (B - va) / (vb - va) * (ub - ua);
+                // Interpolated from the edge's lower end, so that the two
+                // copies of a bridge, one segment run both ways, cross at
+                // the same u and meet the tie rule below.
+                const bool up = va < vb;
+                const double u0 = up ? ua : ub, v0 = up ? va : vb, u1 = up ? ub : ua, v1 = up ? vb : va;
+                u = u0 + (B - v0) / (v1 - v0) * (u1 - u0);
             }
             if (u >= f) continue;
-            // On the two copies of an earlier bridge, the copy that runs
-            // towards decreasing v keeps the polygon simple.
-            if (u > best || (u == best && hit >= 0 && vb < va)) {
+            // On the two copies of an earlier bridge (one edge run both
+            // ways), the copy that runs towards decreasing v keeps the
+            // polygon simple. Any other tie, such as a ray through a vertex
+            // where two edges meet, keeps the first crossing.
+            const bool copies = hit >= 0 && indices[k] == indices[wrap(hit + 1, n)] && indices[e] == indices[hit];
+            if (u > best || (u == best && copies && vb < va)) {
                 best = u;
                 hit = k;
             }
