@@ -100,8 +100,11 @@ int copy_face_to_work_block(Gco_data *source, int face, int same_block, GCO_bloc
     for (int id : solid_face_list(source, sid)) listed = listed || id == face;
     if (!listed) return -2;
     const int slots = face_edge::total_slots(f);
+    // The solid, the face and its surface; per edge use the edge, its curve
+    // and the vertex at which the use starts (the vertex pass below copies
+    // no more than one per use); per vertex loop its vertex.
     int need = 3;
-    for (int s = 0; s < slots; ++s) need += f->edgeptr[s] != 0 ? (f->edgeptr[s] > 0 ? 4 : 1) : 0;
+    for (int s = 0; s < slots; ++s) need += f->edgeptr[s] != 0 ? (f->edgeptr[s] > 0 ? 3 : 1) : 0;
     if (!make_room(work, need)) {
         print_progress_error("Error in processing - insufficient memory\n");
         return -3;
@@ -218,7 +221,7 @@ int copy_face_to_work_block(Gco_data *source, int face, int same_block, GCO_bloc
                     id = it->second;
                     list_edge(id, ne_id);
                 } else {
-                    // Room was made for two vertices per edge above.
+                    // Room was made above for the vertex of every edge use.
                     if (work->num_ents >= work->nalloc) return -3;
                     id = work->num_ents;
                     Gco_vertex *cv = create_vertex(GCO_CREATE_VERTEX, sv->org, k, 1, &ne_id);
@@ -396,12 +399,14 @@ int facet_face(GCO_block_struct *block, int face, Ogl_fsurf *result)
     }
     const int limit = std::abs(facet_max_face_uv());
     for (int i = 0; i < nblocks; ++i) {
-        // A psurface grid follows its iso-curves only, which see neither the
-        // surface's twist nor its bending between them: the facets of a
-        // twisted face would stray from it by more than the tolerance. The
-        // cells that stray are split here until their triangles keep to it
-        // (a grid that keeps to it is left as it is; the viewer file's levels
-        // of detail keep their own grids).
+        // A psurface grid is fixed by six iso-curves and the 21-value count
+        // table, which see neither the surface's twist nor its bending
+        // between them: on that grid alone the facets of a twisted face
+        // stray from it by more than the tolerance. So the fixed grid is
+        // not the last word here: the cells that stray are split until
+        // their triangles keep to the tolerance (a grid that keeps to it is
+        // left as it is; the viewer file's levels of detail keep their own
+        // grids).
         if (blocks[i].surface_type == GCO_PSURFACE) {
             const double tol = current_facet_tolerance();
             if (blocks[i].nu < 2 || blocks[i].nv < 2) get_surface_facet_grid(work.gco_data, i, blocks, tol);

@@ -792,7 +792,9 @@ TEST_F(FacetFace, WorkCopyTakesTheVerticesInLoopOrder)
     // solid, face and surface (0-2), each edge with its curve (3-10), the
     // vertex loop's vertex (11), then the vertex at which each edge starts
     // as the loop runs: v0, v1, v2, v3 (12-15), each listing its edge and
-    // then the edge before it.
+    // then the edge before it. Those 16 records are the room the copy asks
+    // for (three, and three per edge use and one per vertex loop): a block
+    // with exactly that much free is not grown.
     Test_block b;
     const double o[3] = {0, 0, 0}, X[3] = {1, 0, 0}, Y[3] = {0, 1, 0};
     const int plane = add_plane_surface(b, o, X, Y);
@@ -809,10 +811,13 @@ TEST_F(FacetFace, WorkCopyTakesTheVerticesInLoopOrder)
     const int face = add_face(b, plane, {{{e0, -1}, {e1, 1}, {e2, 1}, {e3, 1}}, {{-hole, 1}}});
     add_solid(b, {face});
     GCO_block_struct work{nullptr, 0, 0, 6};
+    ASSERT_EQ(grow_gco_data(&work, 8), 0);
+    ASSERT_EQ(work.nalloc, 16);
     int solid = -1;
     ASSERT_EQ(copy_face_to_work_block(b.data(), face, 0, &work, &solid), 0);
     Gco_data *g = work.gco_data;
     ASSERT_EQ(work.num_ents, 16);
+    EXPECT_EQ(work.nalloc, 16);
     auto vertex = [&](int id) { return static_cast<const Gco_vertex *>(g[id].entity); };
     auto edges_of = [&](int id) { return std::vector<int>(vertex(id)->edgelist, vertex(id)->edgelist + vertex(id)->ncurves); };
     for (int k = 0; k < 4; ++k) {
