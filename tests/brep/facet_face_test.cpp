@@ -862,6 +862,59 @@ TEST_F(FacetFace, EdgeDataFailureIsReportedByTheSamplingAlone)
     free_gco_block(&work);
 }
 
+TEST_F(FacetFace, InitialisationFailsCleanlyWhereverStorageRunsOut)
+{
+    // The initialisation of a four-edge psurface face with each of its
+    // allocations failed in turn: every failure ends it with -1 (never an
+    // exception), and frees what it made. The mark table, the first
+    // allocation, fails it without a message; the records report theirs,
+    // and so does the cure of a single crossing, which looks at every
+    // one-face solid.
+    struct Work_solid {
+        Test_block b;
+        GCO_block_struct work{nullptr, 0, 0, 6};
+        int solid = -1;
+        Work_solid()
+        {
+            const Brep_model m = build_psurface_face(b, 2);
+            if (copy_face_to_work_block(b.data(), m.faces[0], 0, &work, &solid) != 0 ||
+                prepare_face_block_for_facets(&work, solid) != 0)
+                solid = -1;
+        }
+        ~Work_solid() { free_gco_block(&work); }
+    };
+    long used = 0;
+    {
+        Work_solid w;
+        ASSERT_GE(w.solid, 0) << progress_text();
+        gco_alloc_fail_countdown = 1000000;
+        ASSERT_EQ(init_ogl_fsurf(w.work.gco_data, w.solid), 0) << progress_text();
+        used = 1000000 - gco_alloc_fail_countdown;
+        gco_alloc_fail_countdown = 0;
+    }
+    bool records = false, cure = false;
+    for (long k = 1; k <= used; ++k) {
+        SCOPED_TRACE(k);
+        Work_solid w;
+        ASSERT_GE(w.solid, 0);
+        const size_t before = progress_text().size();
+        gco_alloc_fail_countdown = k;
+        const int status = init_ogl_fsurf(w.work.gco_data, w.solid);
+        gco_alloc_fail_countdown = 0;
+        const std::string text = progress_text().substr(before);
+        if (k == 1) {
+            EXPECT_EQ(status, -1);
+            EXPECT_EQ(text, "");
+        }
+        if (status == 0) continue;
+        EXPECT_EQ(status, -1) << text;
+        records = records || text.find("OGL fsurf initialisation - memory allocation failure\n") != std::string::npos;
+        cure = cure || text.find("Memory allocation error\n") != std::string::npos;
+    }
+    EXPECT_TRUE(records);
+    EXPECT_TRUE(cure);
+}
+
 TEST_F(FacetFace, ClosedEdgeIsListedOnceAtItsVertex)
 {
     // A disc face bounded by one full circle: the edge starts and ends at
