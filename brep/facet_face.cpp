@@ -13,6 +13,7 @@
 #include "brep/output_prep.h"
 #include "brep/seam_split.h"
 #include "brep/solid_checks.h"
+#include "gco/entity_table.h"
 #include "gco/gco.h"
 #include "geometry/surface_query.h"
 #include "runtime/options.h"
@@ -55,21 +56,29 @@ bool make_room(GCO_block_struct *block, int n)
 }
 
 // A new header for a record of the work block; it keeps its source's id.
-void give_header(Gco_data &r, int type, int layer, char usage, int he_id)
+// False when the header cannot be had: the record's data is released then,
+// since a slot whose header does not name its type could never release it.
+bool give_header(Gco_data &r, int type, int layer, char usage, int he_id)
 {
-    if (r.header) free_entity_header(&r.header);
-    r.header = create_entity_header(600, type, layer, static_cast<int>('m'), static_cast<int>('y'),
-                                    static_cast<int>('y'), static_cast<int>(usage));
     r.he_id = he_id;
     r.tg_id = -1;
+    Gco_entity_header *h = create_entity_header(600, type, layer, static_cast<int>('m'), static_cast<int>('y'),
+                                                static_cast<int>('y'), static_cast<int>(usage));
+    if (!h) {
+        const Gco_entity_routines *routines = find_entity_routines(type);
+        if (r.entity && routines && routines->free_data) routines->free_data(&r.entity);
+        return false;
+    }
+    if (r.header) free_entity_header(&r.header);
+    r.header = h;
+    return true;
 }
 
 // Copies source record from into work slot to with a new header. 0, or -1.
 int copy_geometry(Gco_data *source, int from, Gco_data *g, int to, int layer)
 {
-    if (copy_gco_data_entity(source, from, g, to) != 0) return -1;
-    give_header(g[to], type_of(source, from), layer, 'g', source[from].he_id);
-    return 0;
+    if (copy_gco_data_entity(source, from, g, to) != 0 || (source[from].entity && !g[to].entity)) return -1;
+    return give_header(g[to], type_of(source, from), layer, 'g', source[from].he_id) ? 0 : -1;
 }
 
 // The surfaces that the facetting replaces before it starts.
@@ -119,19 +128,16 @@ int copy_face_to_work_block(Gco_data *source, int face, int same_block, GCO_bloc
     // The solid, the face and its surface.
     const int nfaces[1] = {1}, faces[1] = {k + 1};
     g[k].entity = create_bsolid(GCO_CREATE_BSOLID, 1, 1, nfaces, faces);
-    give_header(g[k], GCO_OPEN_SOLID, layer, 'n', source[face].he_id);
+    if (!g[k].entity || !give_header(g[k], GCO_OPEN_SOLID, layer, 'n', source[face].he_id)) return -3;
     Gco_face *src_face = const_cast<Gco_face *>(f);
     Gco_face *nf = copy_face(&src_face);
-    if (!g[k].entity || !g[k].header || !nf) {
-        if (nf) free_face(&nf);
-        return -3;
-    }
+    if (!nf) return -3;
     nf->solid = k;
     nf->surfid = k + 2;
     g[k + 1].entity = nf;
-    give_header(g[k + 1], GCO_FACE, layer, 'g', source[face].he_id);
+    if (!give_header(g[k + 1], GCO_FACE, layer, 'g', source[face].he_id)) return -3;
     Gco_attributes *attrs = source[face].attributes;
-    if (attrs) g[k + 1].attributes = copy_attributes(&attrs);
+    if (attrs && !(g[k + 1].attributes = copy_attributes(&attrs))) return -3;
     work->num_ents = k + 3;
     if (copy_geometry(source, f->surfid, g, k + 2, layer) != 0) return -1;
 
@@ -155,8 +161,7 @@ int copy_face_to_work_block(Gco_data *source, int face, int same_block, GCO_bloc
                 cv->solid = k;
                 g[id].entity = cv;
                 // Only the vertices copied along the loops keep their source's header.
-                give_header(g[id], GCO_VERTEX, layer, 'g', source[v].he_id);
-                if (!g[id].header) return -3;
+                if (!give_header(g[id], GCO_VERTEX, layer, 'g', source[v].he_id)) return -3;
                 vertex_copy[v] = id;
                 work->num_ents = id + 1;
             }
@@ -180,7 +185,7 @@ int copy_face_to_work_block(Gco_data *source, int face, int same_block, GCO_bloc
         Gco_edge *ne = create_edge(GCO_CREATE_EDGE, id + 1, 1, face_ids, ends);
         if (!ne) return -3;
         g[id].entity = ne;
-        give_header(g[id], GCO_EDGE, layer, 'g', source[e].he_id);
+        if (!give_header(g[id], GCO_EDGE, layer, 'g', source[e].he_id)) return -3;
         work->num_ents = id + 2;
         if (copy_geometry(source, se->curvid, g, id + 1, layer) != 0) return -1;
         edge_copy[e] = id;

@@ -915,6 +915,40 @@ TEST_F(FacetFace, InitialisationFailsCleanlyWhereverStorageRunsOut)
     EXPECT_TRUE(cure);
 }
 
+TEST_F(FacetFace, FacettingFailsCleanlyWhereverStorageRunsOut)
+{
+    // A four-edge psurface face facetted with each allocation of the
+    // facetting failed in turn: the face fails with an empty result, or is
+    // facetted with what its blocks could make, never an exception, and
+    // every record of the work block is released (the sanitiser's leak
+    // check holds that: a record left without its header could not be).
+    auto facet = [&](long countdown, long *used) {
+        reset_brep_state();
+        facet_tolerance = 0.01;
+        Test_block b;
+        const Brep_model m = build_psurface_face(b, 2);
+        Result r;
+        gco_alloc_fail_countdown = countdown;
+        const int status = facet_face(&b.block, m.faces[0], &r.f);
+        if (used) *used = countdown - gco_alloc_fail_countdown;
+        gco_alloc_fail_countdown = 0;
+        if (status != 0) {
+            EXPECT_EQ(status, -1);
+            EXPECT_EQ(r.f.ngroups, 0);
+            EXPECT_EQ(r.f.points, nullptr);
+        }
+        return status;
+    };
+    long used = 0;
+    ASSERT_EQ(facet(1000000, &used), 0) << progress_text();
+    int failed = 0;
+    for (long k = 1; k <= used; ++k) {
+        SCOPED_TRACE(k);
+        failed += facet(k, nullptr) != 0;
+    }
+    EXPECT_GT(failed, 0);
+}
+
 TEST_F(FacetFace, ClosedEdgeIsListedOnceAtItsVertex)
 {
     // A disc face bounded by one full circle: the edge starts and ends at
