@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <new>
 #include <vector>
 
 namespace {
@@ -396,29 +397,43 @@ int facet_face(GCO_block_struct *block, int face, Ogl_fsurf *result)
     Ogl_surface_block *blocks = nullptr;
     Ogl_edge_record *edges = nullptr;
     int nblocks = 0, nedges = 0;
-    if (copy_face_to_work_block(block->gco_data, face, 0, &work, &solid) != 0 ||
-        prepare_face_block_for_facets(&work, solid) != 0 || init_ogl_fsurf(work.gco_data, solid) != 0 ||
-        reinit_ogl_fsurf(work.gco_data, solid, &blocks, &edges, &nblocks, &nedges) != 0) {
+    // A heap that runs out under the work arrays of any step fails this
+    // face (or below, this block), never the run.
+    bool ready = false;
+    try {
+        ready = copy_face_to_work_block(block->gco_data, face, 0, &work, &solid) == 0 &&
+                prepare_face_block_for_facets(&work, solid) == 0 && init_ogl_fsurf(work.gco_data, solid) == 0 &&
+                reinit_ogl_fsurf(work.gco_data, solid, &blocks, &edges, &nblocks, &nedges) == 0;
+    } catch (const std::bad_alloc &) {
+        ready = false;
+    }
+    if (!ready) {
         free_gco_block(&work);
         return -1;
     }
     const int limit = std::abs(facet_max_face_uv());
     for (int i = 0; i < nblocks; ++i) {
-        // A psurface grid is fixed by six iso-curves and the 21-value count
-        // table, which see neither the surface's twist nor its bending
-        // between them: on that grid alone the facets of a twisted face
-        // stray from it by more than the tolerance. So the fixed grid is
-        // not the last word here: the cells that stray are split until
-        // their triangles keep to the tolerance (a grid that keeps to it is
-        // left as it is; the viewer file's levels of detail keep their own
-        // grids).
-        if (blocks[i].surface_type == GCO_PSURFACE) {
-            const double tol = current_facet_tolerance();
-            if (blocks[i].nu < 2 || blocks[i].nv < 2) get_surface_facet_grid(work.gco_data, i, blocks, tol);
-            refine_psurface_facet_grid(work.gco_data, blocks, i, tol, limit);
-        }
         Ogl_fsurf part{};
-        const int status = facet_surface_block(work.gco_data, &blocks[i], i, edges, &part);
+        int status = -1;
+        try {
+            // A psurface grid is fixed by six iso-curves and the 21-value
+            // count table, which see neither the surface's twist nor its
+            // bending between them: on that grid alone the facets of a
+            // twisted face stray from it by more than the tolerance. So the
+            // fixed grid is not the last word here: the cells that stray are
+            // split until their triangles keep to the tolerance (a grid that
+            // keeps to it is left as it is; the viewer file's levels of
+            // detail keep their own grids).
+            if (blocks[i].surface_type == GCO_PSURFACE) {
+                const double tol = current_facet_tolerance();
+                if (blocks[i].nu < 2 || blocks[i].nv < 2) get_surface_facet_grid(work.gco_data, i, blocks, tol);
+                refine_psurface_facet_grid(work.gco_data, blocks, i, tol, limit);
+            }
+            status = facet_surface_block(work.gco_data, &blocks[i], i, edges, &part);
+        } catch (const std::bad_alloc &) {
+            free_ogl_facets(&part);
+            status = -1;
+        }
         const int made = part.ngroups;
         if (append_ogl_facets(&part, result) != 0) {
             free_ogl_facets(&part);

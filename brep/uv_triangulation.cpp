@@ -6,21 +6,27 @@
 #include "brep/brep.h"
 #include "brep/facet.h"
 
+#include "gco/library.h"
 #include "runtime/progress.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
 
+// The work arrays for n points. They grow through the entity library's test
+// switch too, so that a heap that runs out under a polygon is reached by
+// the tests: std::bad_alloc either way.
 Triangulation_work &triangulation_work(int n)
 {
     Triangulation_work &w = brep_state.triangulation;
     const size_t size = static_cast<size_t>(std::max(n, 1)) + 3;
     if (w.convexity.size() < size) {
+        if (gco_allocation_fails_now()) throw std::bad_alloc();
         w.convexity.resize(size);
         w.cut_lengths.resize(size);
         w.cut_dirs.resize(2 * size);

@@ -918,10 +918,11 @@ TEST_F(FacetFace, InitialisationFailsCleanlyWhereverStorageRunsOut)
 TEST_F(FacetFace, FacettingFailsCleanlyWhereverStorageRunsOut)
 {
     // A four-edge psurface face facetted with each allocation of the
-    // facetting failed in turn: the face fails with an empty result, or is
-    // facetted with what its blocks could make, never an exception, and
-    // every record of the work block is released (the sanitiser's leak
-    // check holds that: a record left without its header could not be).
+    // facetting failed in turn: the face fails with an empty result, or a
+    // block that ran out is reported and the face still returns 0; never
+    // an exception, and every record of the work block is released (the
+    // sanitiser's leak check holds that: a record left without its header
+    // could not be).
     auto facet = [&](long countdown, long *used) {
         reset_brep_state();
         facet_tolerance = 0.01;
@@ -941,12 +942,17 @@ TEST_F(FacetFace, FacettingFailsCleanlyWhereverStorageRunsOut)
     };
     long used = 0;
     ASSERT_EQ(facet(1000000, &used), 0) << progress_text();
-    int failed = 0;
+    int failed = 0, block_failed = 0;
     for (long k = 1; k <= used; ++k) {
         SCOPED_TRACE(k);
-        failed += facet(k, nullptr) != 0;
+        const size_t before = progress_text().size();
+        const int status = facet(k, nullptr);
+        failed += status != 0;
+        block_failed += status == 0 && progress_text().find("Error in creation of OGL facetted definition of face",
+                                                            before) != std::string::npos;
     }
     EXPECT_GT(failed, 0);
+    EXPECT_GT(block_failed, 0);
 }
 
 TEST_F(FacetFace, ClosedEdgeIsListedOnceAtItsVertex)
