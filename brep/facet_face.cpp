@@ -283,6 +283,8 @@ int prepare_face_block_for_facets(GCO_block_struct *work, int solid)
         if (slots > 0 && f->edgecurve && f->edgecurve[0]) {
             bool missing = false;
             for (int s = 1; s < slots; ++s) missing = missing || (f->edgeptr[s] > 0 && !f->edgecurve[s]);
+            // The uv-edge generation's own rebuild of a face's missing edge
+            // curves (regenerate_missing_face_edge_curves by another name).
             if (missing) result = generate_face_simple_edge_data(g, fid);
         } else {
             double t = std::max(tol / 10.0, 5e-5);

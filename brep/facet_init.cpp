@@ -137,6 +137,8 @@ int cure_crossing_of_first_loop(Gco_data *gco_data, Ogl_edge_record *edges, int 
     ++np;
     int first = -1, second = -1, count = 0;
     double at[2] = {0.0, 0.0};
+    // The repair code's crossing search, under its own name
+    // (find_polygon_self_intersections elsewhere).
     report_polygon_self_intersections(poly.data(), np, &first, &second, &count, at);
     if (count != 1) return 0;
     auto use_of = [&](int seg) {
@@ -420,6 +422,9 @@ int build_surface_block_records(Gco_data *gco_data, const int *face_ids, int nfa
 
 int eval_edge_curve_nsegs(Gco_data *gco_data, int nedges, int *largest, int *total, Ogl_edge_record *edges)
 {
+    // The counts take the facet tolerance as it stands. pellory's settings
+    // name a tolerance override for them, but set it off (-1) and no option
+    // changes it, so none is kept.
     const double tol = current_facet_tolerance();
     *largest = 1;
     *total = 0;
@@ -448,6 +453,11 @@ int eval_edge_curve_nsegs(Gco_data *gco_data, int nedges, int *largest, int *tot
 int create_edge_facet_points(Gco_data *gco_data, int largest, int nedges, Ogl_edge_record *edges, int nvertices,
                              Ogl_vertex_record *vertices, Facet_point_set *set)
 {
+    // The edge point services are called by the names their owners give
+    // them: fix_vertices_to_planes (fit_vertices_to_planes),
+    // grow_facet_points (grow_facet_point_set),
+    // compute_edge_curve_facet_points (eval_edge_curve_points) and
+    // link_edge_facet_vertices (link_edge_points_to_vertices).
     if (fix_vertices_to_planes(gco_data, edges, nvertices, vertices) != 0) return -1;
     if (grow_facet_points(set, nvertices) != 0) return -1;
     for (int v = 0; v < nvertices; ++v) {
@@ -582,6 +592,7 @@ int init_ogl_fsurf(Gco_data *gco_data, int solid)
         result = create_edge_facet_points(gco_data, largest, nedges, edges, nvertices, vertices, &set);
     }
     if (result == 0 && nfaces == 1) result = cure_single_crossing(gco_data, edges, nedges);
+    // The boundary repair under its owner's name (make_block_boundaries_non_overlapping elsewhere).
     if (result == 0) result = make_face_boundaries_non_overlapping(gco_data, blocks, nfaces, edges, &set);
     if (set_made) free_facet_point_set(&set);
     free_vertices();

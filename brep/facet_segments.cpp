@@ -275,6 +275,8 @@ int pcurve_segment_distribution(Gco_pcurve *pc, double *counts, double *params, 
     const double d = pc->type == 'n' && pc->trim == 1 ? pc->extents[0] : K[0];
     const double h = pc->type == 'n' && pc->trim == 1 ? pc->extents[1] : K[m - 1];
     const double t = 1e-7 * (K[m - 1] - K[0]);
+    // The span switch is pellory's setting (the other programs leave it 0):
+    // with it every knot span counts, however short.
     const double shortest = facet_span_switch == 1 ? 0.0 : t;
     const double R = h - d;
     if (!(R > 0.0) || !(tol > 0.0)) return -1;
@@ -478,6 +480,8 @@ int get_rsurf_facet_grid(Gco_data *gco_data, int index, Ogl_surface_block *block
     for (int c = 0; c < 2; ++c) {
         double *counts = nullptr, *params = nullptr;
         int n = 0;
+        // The generator's distribution under its owner's name
+        // (get_generator_segment_distribution elsewhere).
         const int status = get_curve_segment_distribution(rs->generators[c]->curve, rs->generators[c]->gen_type,
                                                           &counts, &params, &n);
         // With jdir 1 the surface's u runs generator 1 backwards (the

@@ -284,6 +284,9 @@ int grow_ogl_fsurf_points(Ogl_fsurf *fsurf, int extra_points, int extra_groups)
     };
     // Each reallocation is tested on its own result: a failed one leaves the
     // old array in place, which a test of the array for null would not see.
+    // An array that was not asked to grow may stay null (an empty fsurf
+    // grown by points alone keeps no groups): nothing failed, so that
+    // growth succeeds.
     if (extra_points > 0) {
         double *xyz = static_cast<double *>(std::realloc(fsurf->points, sizeof(double) * 3 * static_cast<size_t>(points)));
         if (xyz) fsurf->points = xyz;
