@@ -182,6 +182,8 @@ int copy_face_to_work_block(Gco_data *source, int face, int same_block, GCO_bloc
         if (!se || se->curvid < 0 || (!source[se->curvid].header && !source[se->curvid].entity)) return -1;
         const int id = work->num_ents;
         const int face_ids[1] = {k + 1};
+        // The ends are the vertex copies, which the vertex pass below makes
+        // and sets for every edge.
         const int ends[2] = {-1, -1};
         Gco_edge *ne = create_edge(GCO_CREATE_EDGE, id + 1, 1, face_ids, ends);
         if (!ne) return -3;
@@ -230,6 +232,8 @@ int copy_face_to_work_block(Gco_data *source, int face, int same_block, GCO_bloc
                     // Room was made above for the vertex of every edge use.
                     if (work->num_ents >= work->nalloc) return -3;
                     id = work->num_ents;
+                    // A vertex holds its position and links alone: made anew
+                    // with the new solid and this edge, it is the copy.
                     Gco_vertex *cv = create_vertex(GCO_CREATE_VERTEX, sv->org, k, 1, &ne_id);
                     g[id].header = copy_entity_header(&source[v].header);
                     if (!cv || !g[id].header) {
