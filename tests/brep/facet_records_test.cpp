@@ -253,6 +253,67 @@ TEST(FacetPointSet, AllocatesAndFreesTwice)
     EXPECT_EQ(set.nfacets, 0);
 }
 
+namespace {
+
+class FacetStorage : public Progress_fixture {
+protected:
+    void SetUp() override
+    {
+        Progress_fixture::SetUp();
+        open_progress("facet_storage.txt", false);
+    }
+    void TearDown() override
+    {
+        gco_alloc_fail_countdown = 0;
+        Progress_fixture::TearDown();
+    }
+};
+
+}  // namespace
+
+TEST_F(FacetStorage, APointSetThatCannotBeHadIsAskedForAgainSmaller)
+{
+    // Points or facets refused: both are asked for again at 80 %.
+    for (int fail : {1, 2}) {
+        SCOPED_TRACE(fail);
+        Facet_point_set set{};
+        const size_t before = progress_text().size();
+        gco_alloc_fail_countdown = fail;
+        ASSERT_EQ(alloc_facet_points(&set, 10, 4, 8), 0);
+        gco_alloc_fail_countdown = 0;
+        EXPECT_EQ(set.points_allocated, 8);
+        EXPECT_EQ(set.facets_allocated, 3);
+        EXPECT_EQ(progress_text().substr(before),
+                  "Failure to allocate memory for points array\nContinuing with reduced points allocation");
+        free_facet_point_set(&set);
+    }
+}
+
+TEST_F(FacetStorage, AFailedFsurfGrowthIsReportedAndKeepsWhatItHad)
+{
+    // Reallocations 1 and 2 are the points' two arrays, 3 the groups': the
+    // capacity of what failed stays, what grew before it keeps its growth.
+    struct Case {
+        int fail, points, groups;
+    } cases[] = {{1, 2, 1}, {2, 2, 1}, {3, 7, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fail);
+        Ogl_fsurf f{};
+        ASSERT_EQ(grow_ogl_fsurf_points(&f, 2, 1), 0);
+        f.points[0] = 42.0;
+        const size_t before = progress_text().size();
+        gco_alloc_fail_countdown = c.fail;
+        EXPECT_EQ(grow_ogl_fsurf_points(&f, 5, 3), -1);
+        gco_alloc_fail_countdown = 0;
+        EXPECT_EQ(f.points_allocated, c.points);
+        EXPECT_EQ(f.groups_allocated, c.groups);
+        EXPECT_EQ(f.points[0], 42.0);
+        EXPECT_EQ(progress_text().substr(before), "Memory allocation error - cannot allocate additional memory"
+                                                  " for ogl facetted surface points update\n");
+        free_ogl_facets(&f);
+    }
+}
+
 // ---- segment counts ----------------------------------------------------------------------------------
 
 struct Tolerance_guard {
