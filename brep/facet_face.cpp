@@ -368,8 +368,8 @@ int reinit_ogl_fsurf(Gco_data *gco_data, int solid, Ogl_surface_block **blocks, 
     int nf = 0, ne = 0, *ids = nullptr;
     if (read_ogl_solid_attributes(gco_data, solid, &nf, &ne, &ids) != 0) return -1;
     const std::vector<int> faces = solid_face_list(gco_data, solid);
-    auto *e = static_cast<Ogl_edge_record *>(std::calloc(std::max(ne, 1), sizeof(Ogl_edge_record)));
-    auto *b = static_cast<Ogl_surface_block *>(std::calloc(std::max(nf, 1), sizeof(Ogl_surface_block)));
+    auto *e = static_cast<Ogl_edge_record *>(gco_calloc(std::max(ne, 1), sizeof(Ogl_edge_record)));
+    auto *b = static_cast<Ogl_surface_block *>(gco_calloc(std::max(nf, 1), sizeof(Ogl_surface_block)));
     if (!e || !b || nf < 0 || ne < 0 || nf > static_cast<int>(faces.size())) {
         if (!e || !b) print_progress_error("OGL fsurf re-initialisation - memory allocation failure\n");
         std::free(ids);
