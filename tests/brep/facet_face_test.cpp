@@ -888,9 +888,10 @@ TEST_F(FacetFace, InitialisationFailsCleanlyWhereverStorageRunsOut)
         Work_solid w;
         ASSERT_GE(w.solid, 0) << progress_text();
         gco_alloc_fail_countdown = 1000000;
-        ASSERT_EQ(init_ogl_fsurf(w.work.gco_data, w.solid), 0) << progress_text();
+        const int status = init_ogl_fsurf(w.work.gco_data, w.solid);
         used = 1000000 - gco_alloc_fail_countdown;
         gco_alloc_fail_countdown = 0;
+        ASSERT_EQ(status, 0) << progress_text();
     }
     bool records = false, cure = false;
     for (long k = 1; k <= used; ++k) {
