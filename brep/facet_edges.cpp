@@ -84,6 +84,8 @@ int refine_edge_nsegs_on_surface(Gco_data *gco_data, Ogl_edge_record *edge, doub
         if (!surface_mode) return eval_pcurve_points(curve, 1, &t, 0, xyz) == 0;
         for (int k = 0; k < nfaces; ++k) {
             double f = (t - t0) / (t1 - t0), w[3];
+            // A slot's uv curve runs along its loop: a face that uses the
+            // edge reversed meets the edge's start at its curve's end.
             if (reversed[k]) f = 1.0 - f;
             if (eval_pcurve_points(uvs[k], 1, &f, 1, w) != 0) return false;
             uv[k][0] = w[0];
@@ -127,7 +129,9 @@ int refine_edge_nsegs_on_surface(Gco_data *gco_data, Ogl_edge_record *edge, doub
         }
         if (G >= 1) {
             // The segments up to here share the new ones in proportion to
-            // their parameter, those after are shifted.
+            // their parameter, those after are shifted. The walk goes on
+            // after the added ones: the counts up to t were all raised, so
+            // the next step from i alone would walk back over [t0, t].
             const double reach = t - t0;
             for (int k = 0; k <= n; ++k) {
                 if (params[k] <= t) counts[k] += reach > 0.0 ? G * (params[k] - t0) / reach : 0.0;

@@ -13,6 +13,7 @@
 #include "brep/output_prep.h"
 #include "brep/seam_split.h"
 #include "brep/solid_checks.h"
+#include "gco/entity_table.h"
 #include "gco/gco.h"
 #include "geometry/surface_query.h"
 #include "runtime/options.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <new>
 #include <vector>
 
 namespace {
@@ -55,21 +57,29 @@ bool make_room(GCO_block_struct *block, int n)
 }
 
 // A new header for a record of the work block; it keeps its source's id.
-void give_header(Gco_data &r, int type, int layer, char usage, int he_id)
+// False when the header cannot be had: the record's data is released then,
+// since a slot whose header does not name its type could never release it.
+bool give_header(Gco_data &r, int type, int layer, char usage, int he_id)
 {
-    if (r.header) free_entity_header(&r.header);
-    r.header = create_entity_header(600, type, layer, static_cast<int>('m'), static_cast<int>('y'),
-                                    static_cast<int>('y'), static_cast<int>(usage));
     r.he_id = he_id;
     r.tg_id = -1;
+    Gco_entity_header *h = create_entity_header(600, type, layer, static_cast<int>('m'), static_cast<int>('y'),
+                                                static_cast<int>('y'), static_cast<int>(usage));
+    if (!h) {
+        const Gco_entity_routines *routines = find_entity_routines(type);
+        if (r.entity && routines && routines->free_data) routines->free_data(&r.entity);
+        return false;
+    }
+    if (r.header) free_entity_header(&r.header);
+    r.header = h;
+    return true;
 }
 
 // Copies source record from into work slot to with a new header. 0, or -1.
 int copy_geometry(Gco_data *source, int from, Gco_data *g, int to, int layer)
 {
-    if (copy_gco_data_entity(source, from, g, to) != 0) return -1;
-    give_header(g[to], type_of(source, from), layer, 'g', source[from].he_id);
-    return 0;
+    if (copy_gco_data_entity(source, from, g, to) != 0 || (source[from].entity && !g[to].entity)) return -1;
+    return give_header(g[to], type_of(source, from), layer, 'g', source[from].he_id) ? 0 : -1;
 }
 
 // The surfaces that the facetting replaces before it starts.
@@ -100,8 +110,11 @@ int copy_face_to_work_block(Gco_data *source, int face, int same_block, GCO_bloc
     for (int id : solid_face_list(source, sid)) listed = listed || id == face;
     if (!listed) return -2;
     const int slots = face_edge::total_slots(f);
+    // The solid, the face and its surface; per edge use the edge, its curve
+    // and the vertex at which the use starts (the vertex pass below copies
+    // no more than one per use); per vertex loop its vertex.
     int need = 3;
-    for (int s = 0; s < slots; ++s) need += f->edgeptr[s] != 0 ? (f->edgeptr[s] > 0 ? 4 : 1) : 0;
+    for (int s = 0; s < slots; ++s) need += f->edgeptr[s] != 0 ? (f->edgeptr[s] > 0 ? 3 : 1) : 0;
     if (!make_room(work, need)) {
         print_progress_error("Error in processing - insufficient memory\n");
         return -3;
@@ -116,19 +129,16 @@ int copy_face_to_work_block(Gco_data *source, int face, int same_block, GCO_bloc
     // The solid, the face and its surface.
     const int nfaces[1] = {1}, faces[1] = {k + 1};
     g[k].entity = create_bsolid(GCO_CREATE_BSOLID, 1, 1, nfaces, faces);
-    give_header(g[k], GCO_OPEN_SOLID, layer, 'n', source[face].he_id);
+    if (!g[k].entity || !give_header(g[k], GCO_OPEN_SOLID, layer, 'n', source[face].he_id)) return -3;
     Gco_face *src_face = const_cast<Gco_face *>(f);
     Gco_face *nf = copy_face(&src_face);
-    if (!g[k].entity || !g[k].header || !nf) {
-        if (nf) free_face(&nf);
-        return -3;
-    }
+    if (!nf) return -3;
     nf->solid = k;
     nf->surfid = k + 2;
     g[k + 1].entity = nf;
-    give_header(g[k + 1], GCO_FACE, layer, 'g', source[face].he_id);
+    if (!give_header(g[k + 1], GCO_FACE, layer, 'g', source[face].he_id)) return -3;
     Gco_attributes *attrs = source[face].attributes;
-    if (attrs) g[k + 1].attributes = copy_attributes(&attrs);
+    if (attrs && !(g[k + 1].attributes = copy_attributes(&attrs))) return -3;
     work->num_ents = k + 3;
     if (copy_geometry(source, f->surfid, g, k + 2, layer) != 0) return -1;
 
@@ -152,8 +162,7 @@ int copy_face_to_work_block(Gco_data *source, int face, int same_block, GCO_bloc
                 cv->solid = k;
                 g[id].entity = cv;
                 // Only the vertices copied along the loops keep their source's header.
-                give_header(g[id], GCO_VERTEX, layer, 'g', source[v].he_id);
-                if (!g[id].header) return -3;
+                if (!give_header(g[id], GCO_VERTEX, layer, 'g', source[v].he_id)) return -3;
                 vertex_copy[v] = id;
                 work->num_ents = id + 1;
             }
@@ -173,11 +182,13 @@ int copy_face_to_work_block(Gco_data *source, int face, int same_block, GCO_bloc
         if (!se || se->curvid < 0 || (!source[se->curvid].header && !source[se->curvid].entity)) return -1;
         const int id = work->num_ents;
         const int face_ids[1] = {k + 1};
+        // The ends are the vertex copies, which the vertex pass below makes
+        // and sets for every edge.
         const int ends[2] = {-1, -1};
         Gco_edge *ne = create_edge(GCO_CREATE_EDGE, id + 1, 1, face_ids, ends);
         if (!ne) return -3;
         g[id].entity = ne;
-        give_header(g[id], GCO_EDGE, layer, 'g', source[e].he_id);
+        if (!give_header(g[id], GCO_EDGE, layer, 'g', source[e].he_id)) return -3;
         work->num_ents = id + 2;
         if (copy_geometry(source, se->curvid, g, id + 1, layer) != 0) return -1;
         edge_copy[e] = id;
@@ -218,9 +229,11 @@ int copy_face_to_work_block(Gco_data *source, int face, int same_block, GCO_bloc
                     id = it->second;
                     list_edge(id, ne_id);
                 } else {
-                    // Room was made for two vertices per edge above.
+                    // Room was made above for the vertex of every edge use.
                     if (work->num_ents >= work->nalloc) return -3;
                     id = work->num_ents;
+                    // A vertex holds its position and links alone: made anew
+                    // with the new solid and this edge, it is the copy.
                     Gco_vertex *cv = create_vertex(GCO_CREATE_VERTEX, sv->org, k, 1, &ne_id);
                     g[id].header = copy_entity_header(&source[v].header);
                     if (!cv || !g[id].header) {
@@ -274,6 +287,8 @@ int prepare_face_block_for_facets(GCO_block_struct *work, int solid)
         if (slots > 0 && f->edgecurve && f->edgecurve[0]) {
             bool missing = false;
             for (int s = 1; s < slots; ++s) missing = missing || (f->edgeptr[s] > 0 && !f->edgecurve[s]);
+            // The uv-edge generation's own rebuild of a face's missing edge
+            // curves (regenerate_missing_face_edge_curves by another name).
             if (missing) result = generate_face_simple_edge_data(g, fid);
         } else {
             double t = std::max(tol / 10.0, 5e-5);
@@ -353,8 +368,8 @@ int reinit_ogl_fsurf(Gco_data *gco_data, int solid, Ogl_surface_block **blocks, 
     int nf = 0, ne = 0, *ids = nullptr;
     if (read_ogl_solid_attributes(gco_data, solid, &nf, &ne, &ids) != 0) return -1;
     const std::vector<int> faces = solid_face_list(gco_data, solid);
-    auto *e = static_cast<Ogl_edge_record *>(std::calloc(std::max(ne, 1), sizeof(Ogl_edge_record)));
-    auto *b = static_cast<Ogl_surface_block *>(std::calloc(std::max(nf, 1), sizeof(Ogl_surface_block)));
+    auto *e = static_cast<Ogl_edge_record *>(gco_calloc(std::max(ne, 1), sizeof(Ogl_edge_record)));
+    auto *b = static_cast<Ogl_surface_block *>(gco_calloc(std::max(nf, 1), sizeof(Ogl_surface_block)));
     if (!e || !b || nf < 0 || ne < 0 || nf > static_cast<int>(faces.size())) {
         if (!e || !b) print_progress_error("OGL fsurf re-initialisation - memory allocation failure\n");
         std::free(ids);
@@ -388,27 +403,43 @@ int facet_face(GCO_block_struct *block, int face, Ogl_fsurf *result)
     Ogl_surface_block *blocks = nullptr;
     Ogl_edge_record *edges = nullptr;
     int nblocks = 0, nedges = 0;
-    if (copy_face_to_work_block(block->gco_data, face, 0, &work, &solid) != 0 ||
-        prepare_face_block_for_facets(&work, solid) != 0 || init_ogl_fsurf(work.gco_data, solid) != 0 ||
-        reinit_ogl_fsurf(work.gco_data, solid, &blocks, &edges, &nblocks, &nedges) != 0) {
+    // A heap that runs out under the work arrays of any step fails this
+    // face (or below, this block), never the run.
+    bool ready = false;
+    try {
+        ready = copy_face_to_work_block(block->gco_data, face, 0, &work, &solid) == 0 &&
+                prepare_face_block_for_facets(&work, solid) == 0 && init_ogl_fsurf(work.gco_data, solid) == 0 &&
+                reinit_ogl_fsurf(work.gco_data, solid, &blocks, &edges, &nblocks, &nedges) == 0;
+    } catch (const std::bad_alloc &) {
+        ready = false;
+    }
+    if (!ready) {
         free_gco_block(&work);
         return -1;
     }
     const int limit = std::abs(facet_max_face_uv());
     for (int i = 0; i < nblocks; ++i) {
-        // A psurface grid follows its iso-curves only, which see neither the
-        // surface's twist nor its bending between them: the facets of a
-        // twisted face would stray from it by more than the tolerance. The
-        // cells that stray are split here until their triangles keep to it
-        // (a grid that keeps to it is left as it is; the viewer file's levels
-        // of detail keep their own grids).
-        if (blocks[i].surface_type == GCO_PSURFACE) {
-            const double tol = current_facet_tolerance();
-            if (blocks[i].nu < 2 || blocks[i].nv < 2) get_surface_facet_grid(work.gco_data, i, blocks, tol);
-            refine_psurface_facet_grid(work.gco_data, blocks, i, tol, limit);
-        }
         Ogl_fsurf part{};
-        const int status = facet_surface_block(work.gco_data, &blocks[i], i, edges, &part);
+        int status = -1;
+        try {
+            // A psurface grid is fixed by six iso-curves and the 21-value
+            // count table, which see neither the surface's twist nor its
+            // bending between them: on that grid alone the facets of a
+            // twisted face stray from it by more than the tolerance. So the
+            // fixed grid is not the last word here: the cells that stray are
+            // split until their triangles keep to the tolerance (a grid that
+            // keeps to it is left as it is; the viewer file's levels of
+            // detail keep their own grids).
+            if (blocks[i].surface_type == GCO_PSURFACE) {
+                const double tol = current_facet_tolerance();
+                if (blocks[i].nu < 2 || blocks[i].nv < 2) get_surface_facet_grid(work.gco_data, i, blocks, tol);
+                refine_psurface_facet_grid(work.gco_data, blocks, i, tol, limit);
+            }
+            status = facet_surface_block(work.gco_data, &blocks[i], i, edges, &part);
+        } catch (const std::bad_alloc &) {
+            free_ogl_facets(&part);
+            status = -1;
+        }
         const int made = part.ngroups;
         if (append_ogl_facets(&part, result) != 0) {
             free_ogl_facets(&part);

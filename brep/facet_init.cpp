@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -50,6 +51,15 @@ double units_factor(void)
     return u > 0.0 ? u : 1.0;
 }
 
+// Sizes a work array; std::bad_alloc when the heap is full, or when the
+// entity library's test switch says this allocation fails, so that the
+// tests reach the failure paths too.
+template <class T> void size_work_array(std::vector<T> &v, size_t n)
+{
+    if (gco_allocation_fails_now()) throw std::bad_alloc();
+    v.resize(n);
+}
+
 // Sets the facet tolerance to a tenth for the edge steps, back on scope exit.
 struct Tenth_tolerance {
     double saved;
@@ -57,12 +67,14 @@ struct Tenth_tolerance {
     ~Tenth_tolerance() { facet_tolerance = saved; }
 };
 
-// Removes the points [from, to) (record order) of an edge in every array.
-void remove_edge_points(Ogl_edge_record &e, int from, int to)
+// Removes the points [from, to) (record order) of an edge in every array;
+// scratch holds room for the edge's uv values.
+void remove_edge_points(Ogl_edge_record &e, int from, int to, std::vector<double> &scratch)
 {
     const int n = e.npoints, d = to - from;
     if (d <= 0) return;
-    std::vector<double> uv(e.uv, e.uv + 4 * static_cast<size_t>(n));
+    double *uv = scratch.data();
+    std::copy(e.uv, e.uv + 4 * static_cast<size_t>(n), uv);
     for (int i = from; i + d < n; ++i) {
         e.params[i] = e.params[i + d];
         e.point_ids[i] = e.point_ids[i + d];
@@ -80,8 +92,9 @@ void remove_edge_points(Ogl_edge_record &e, int from, int to)
 }
 
 // A single crossing of the first loop of a one-face solid, cut out when it
-// lies next to the vertex of two neighbouring edges.
-int cure_single_crossing(Gco_data *gco_data, Ogl_edge_record *edges, int nedges)
+// lies next to the vertex of two neighbouring edges. std::bad_alloc when
+// its work arrays cannot be had; nothing is changed then.
+int cure_crossing_of_first_loop(Gco_data *gco_data, Ogl_edge_record *edges, int nedges)
 {
     if (nedges < 2) return 0;
     Gco_face *face = face_edge::face_record(gco_data, edges[0].face[0]);
@@ -92,32 +105,40 @@ int cure_single_crossing(Gco_data *gco_data, Ogl_edge_record *edges, int nedges)
         bool gap_after;
     };
     std::vector<Use> uses;
+    size_work_array(uses, static_cast<size_t>(slots));
+    int m = 0;
+    size_t points = 0;
     for (int s = 0, r = 0; s < slots; ++s) {
         if (face->edgeptr[s] == 0) continue;
         if (r >= nedges) break;
         const bool gap = face->edgeptr[(s + 1) % slots] == 0;
-        uses.push_back({r++, face->direction && face->direction[s] < 0 ? -1 : 1, gap});
+        const int n = edges[r].npoints;
+        points += static_cast<size_t>(std::max(gap ? n : n - 1, 0));
+        uses[m++] = {r++, face->direction && face->direction[s] < 0 ? -1 : 1, gap};
     }
-    const int m = static_cast<int>(uses.size());
-    if (m < 2) return 0;
+    if (m < 2 || points < 1) return 0;
     std::vector<double> poly;
-    std::vector<int> begin(m);
+    std::vector<int> begin;
+    size_work_array(poly, 2 * (points + 1));
+    size_work_array(begin, static_cast<size_t>(m));
+    int np = 0;
     for (int k = 0; k < m; ++k) {
         const Ogl_edge_record &e = edges[uses[k].record];
-        begin[k] = static_cast<int>(poly.size() / 2);
+        begin[k] = np;
         const int n = e.npoints, last = uses[k].gap_after ? n : n - 1;
-        for (int s = 0; s < last; ++s) {
+        for (int s = 0; s < last; ++s, ++np) {
             const int i = uses[k].dir > 0 ? s : n - 1 - s;
-            poly.push_back(e.uv[2 * i]);
-            poly.push_back(e.uv[2 * i + 1]);
+            poly[2 * np] = e.uv[2 * i];
+            poly[2 * np + 1] = e.uv[2 * i + 1];
         }
     }
-    if (poly.size() < 2) return 0;
-    poly.push_back(poly[0]);
-    poly.push_back(poly[1]);
-    const int np = static_cast<int>(poly.size() / 2);
+    poly[2 * np] = poly[0];
+    poly[2 * np + 1] = poly[1];
+    ++np;
     int first = -1, second = -1, count = 0;
     double at[2] = {0.0, 0.0};
+    // The repair code's crossing search, under its own name
+    // (find_polygon_self_intersections elsewhere).
     report_polygon_self_intersections(poly.data(), np, &first, &second, &count, at);
     if (count != 1) return 0;
     auto use_of = [&](int seg) {
@@ -146,11 +167,24 @@ int cure_single_crossing(Gco_data *gco_data, Ogl_edge_record *edges, int nedges)
     // the vertex; B leaves the vertex straight for the point after its one.
     const int sa = first - begin[ka], sb = second - begin[kb];
     const int na = A.npoints, nb = B.npoints;
-    if (uses[ka].dir > 0) remove_edge_points(A, sa + 1, na - 1);
-    else remove_edge_points(A, 1, na - 1 - sa);
-    if (uses[kb].dir > 0) remove_edge_points(B, 1, sb + 1);
-    else remove_edge_points(B, nb - 1 - sb, nb - 1);
+    // Had before either edge is cut, so that a failure leaves both whole.
+    std::vector<double> scratch;
+    size_work_array(scratch, 4 * static_cast<size_t>(std::max(na, nb)));
+    if (uses[ka].dir > 0) remove_edge_points(A, sa + 1, na - 1, scratch);
+    else remove_edge_points(A, 1, na - 1 - sa, scratch);
+    if (uses[kb].dir > 0) remove_edge_points(B, 1, sb + 1, scratch);
+    else remove_edge_points(B, nb - 1 - sb, nb - 1, scratch);
     return 0;
+}
+
+int cure_single_crossing(Gco_data *gco_data, Ogl_edge_record *edges, int nedges)
+{
+    try {
+        return cure_crossing_of_first_loop(gco_data, edges, nedges);
+    } catch (const std::bad_alloc &) {
+        print_progress_error("Memory allocation error\n");
+        return -1;
+    }
 }
 
 }  // namespace
@@ -226,8 +260,8 @@ int build_facet_vertex_records(Gco_data *gco_data, int table_size, int *marks, O
         v.nedges = 0;
         if (vx) {
             std::memcpy(v.point, vx->org, sizeof(v.point));
-            v.edges = static_cast<int *>(std::calloc(std::max(vx->ncurves, 1), sizeof(int)));
-            v.ends = static_cast<int *>(std::calloc(std::max(vx->ncurves, 1), sizeof(int)));
+            v.edges = static_cast<int *>(gco_calloc(std::max(vx->ncurves, 1), sizeof(int)));
+            v.ends = static_cast<int *>(gco_calloc(std::max(vx->ncurves, 1), sizeof(int)));
             if (!v.edges || !v.ends) return -1;
             for (int k = 0; k < vx->ncurves; ++k) {
                 const int eid = vx->edgelist[k];
@@ -277,9 +311,9 @@ int link_facet_vertex_edges(Gco_data *gco_data, int *marks, Ogl_edge_record *edg
             bool listed = false;
             for (int k = 0; k < v.nedges; ++k) listed = listed || v.edges[k] == r;
             if (listed) continue;
-            int *es = static_cast<int *>(std::realloc(v.edges, sizeof(int) * (v.nedges + 1)));
+            int *es = static_cast<int *>(gco_realloc(v.edges, sizeof(int) * (v.nedges + 1)));
             if (es) v.edges = es;
-            int *en = es ? static_cast<int *>(std::realloc(v.ends, sizeof(int) * (v.nedges + 1))) : nullptr;
+            int *en = es ? static_cast<int *>(gco_realloc(v.ends, sizeof(int) * (v.nedges + 1))) : nullptr;
             if (en) v.ends = en;
             if (!en) return -1;
             v.edges[v.nedges] = r;
@@ -313,17 +347,22 @@ int build_surface_block_records(Gco_data *gco_data, const int *face_ids, int nfa
         b.direction = f->dirn;
         b.nloops = f->ndom;
         const int slots = face_edge::total_slots(f);
-        b.loop_edges = static_cast<int *>(std::calloc(std::max(f->ndom, 1), sizeof(int)));
-        b.edges = static_cast<int *>(std::calloc(std::max(2 * slots, 1), sizeof(int)));
+        b.loop_edges = static_cast<int *>(gco_calloc(std::max(f->ndom, 1), sizeof(int)));
+        b.edges = static_cast<int *>(gco_calloc(std::max(2 * slots, 1), sizeof(int)));
+        std::vector<int> kept_slots;
+        try {
+            size_work_array(kept_slots, static_cast<size_t>(std::max(slots, 1)));
+        } catch (const std::bad_alloc &) {
+            return -1;
+        }
         if (!b.loop_edges || !b.edges) return -1;
         int kept = 0;
-        std::vector<int> kept_slots;
         for (int l = 0, s = 0; l < f->ndom; ++l) {
             int count = 0;
             for (int k = 0; k < f->nedges[l]; ++k, ++s)
                 if (f->edgeptr[s] > 0) {
+                    kept_slots[kept] = s;
                     b.edges[kept++] = f->edgeptr[s];
-                    kept_slots.push_back(s);
                     ++count;
                 }
             b.loop_edges[l] = count;
@@ -383,6 +422,9 @@ int build_surface_block_records(Gco_data *gco_data, const int *face_ids, int nfa
 
 int eval_edge_curve_nsegs(Gco_data *gco_data, int nedges, int *largest, int *total, Ogl_edge_record *edges)
 {
+    // The counts take the facet tolerance as it stands. pellory's settings
+    // name a tolerance override for them, but set it off (-1) and no option
+    // changes it, so none is kept.
     const double tol = current_facet_tolerance();
     *largest = 1;
     *total = 0;
@@ -411,6 +453,11 @@ int eval_edge_curve_nsegs(Gco_data *gco_data, int nedges, int *largest, int *tot
 int create_edge_facet_points(Gco_data *gco_data, int largest, int nedges, Ogl_edge_record *edges, int nvertices,
                              Ogl_vertex_record *vertices, Facet_point_set *set)
 {
+    // The edge point services are called by the names their owners give
+    // them: fix_vertices_to_planes (fit_vertices_to_planes),
+    // grow_facet_points (grow_facet_point_set),
+    // compute_edge_curve_facet_points (eval_edge_curve_points) and
+    // link_edge_facet_vertices (link_edge_points_to_vertices).
     if (fix_vertices_to_planes(gco_data, edges, nvertices, vertices) != 0) return -1;
     if (grow_facet_points(set, nvertices) != 0) return -1;
     for (int v = 0; v < nvertices; ++v) {
@@ -418,8 +465,19 @@ int create_edge_facet_points(Gco_data *gco_data, int largest, int nedges, Ogl_ed
         std::memcpy(set->points[k].xyz, vertices[v].point, sizeof(vertices[v].point));
         vertices[v].point_id = k;
     }
-    std::vector<double> points(3 * static_cast<size_t>(largest + 1)), params(largest + 1),
-        work(largest + 1), surface(3 * static_cast<size_t>(largest + 1));
+    // Work arrays for n points: one value and three coordinates per point.
+    std::vector<double> points, params, work, surface;
+    auto size_for = [](std::vector<double> &values, std::vector<double> &xyz, size_t n) {
+        try {
+            size_work_array(values, n);
+            size_work_array(xyz, 3 * n);
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+        return true;
+    };
+    const size_t most = static_cast<size_t>(largest) + 1;
+    if (!size_for(params, points, most) || !size_for(work, surface, most)) return -1;
     for (int r = 0; r < nedges; ++r) {
         Ogl_edge_record &e = edges[r];
         const int wanted = std::min(e.requested > 0 ? e.requested : e.npoints, largest + 1);
@@ -428,10 +486,8 @@ int create_edge_facet_points(Gco_data *gco_data, int largest, int nedges, Ogl_ed
                                  e.curve >= 0 ? gco_data[e.curve].he_id : -1);
             return -1;
         }
-        if (static_cast<int>(work.size()) < e.npoints) {
-            work.resize(e.npoints);
-            surface.resize(3 * static_cast<size_t>(e.npoints));
-        }
+        if (static_cast<int>(work.size()) < e.npoints && !size_for(work, surface, static_cast<size_t>(e.npoints)))
+            return -1;
         if (link_edge_facet_vertices(gco_data, vertices, edges, r) != 0 ||
             compute_edge_surface_points(gco_data, &e, work.data(), surface.data(), set) != 0)
             return -1;
@@ -447,17 +503,29 @@ int init_ogl_fsurf(Gco_data *gco_data, int solid)
     const int last = last_solid_entity_index(gco_data, solid);
     if (last < 0) return -1;
     const int table_size = last + 1;
-    std::vector<int> marks(table_size);
-    const std::vector<int> faces = solid_faces(gco_data, solid);
+    // Without the mark table (or the face list) nothing can start.
+    std::vector<int> marks, faces;
+    try {
+        size_work_array(marks, static_cast<size_t>(table_size));
+        faces = solid_faces(gco_data, solid);
+    } catch (const std::bad_alloc &) {
+        return -1;
+    }
     const int nfaces = static_cast<int>(faces.size());
     int nedges = 0, nvertices = 0;
     mark_face_edges_vertices(gco_data, table_size, faces.data(), nfaces, marks.data(), &nedges, &nvertices);
-    auto *edges = static_cast<Ogl_edge_record *>(std::calloc(std::max(nedges, 1), sizeof(Ogl_edge_record)));
-    auto *vertices = static_cast<Ogl_vertex_record *>(std::calloc(std::max(nvertices, 1), sizeof(Ogl_vertex_record)));
-    auto *blocks = static_cast<Ogl_surface_block *>(std::calloc(std::max(nfaces, 1), sizeof(Ogl_surface_block)));
+    auto *edges = static_cast<Ogl_edge_record *>(gco_calloc(std::max(nedges, 1), sizeof(Ogl_edge_record)));
+    auto *vertices = static_cast<Ogl_vertex_record *>(gco_calloc(std::max(nvertices, 1), sizeof(Ogl_vertex_record)));
+    auto *blocks = static_cast<Ogl_surface_block *>(gco_calloc(std::max(nfaces, 1), sizeof(Ogl_surface_block)));
     std::vector<int> edge_ids;
-    for (int id = 0; id < table_size; ++id)
-        if (marks[id] == -1) edge_ids.push_back(id);
+    bool listed = true;
+    try {
+        size_work_array(edge_ids, static_cast<size_t>(nedges));
+        for (int id = 0, n = 0; id < table_size; ++id)
+            if (marks[id] == -1) edge_ids[n++] = id;
+    } catch (const std::bad_alloc &) {
+        listed = false;
+    }
     auto free_vertices = [&]() {
         for (int v = 0; vertices && v < nvertices; ++v) {
             std::free(vertices[v].edges);
@@ -466,7 +534,7 @@ int init_ogl_fsurf(Gco_data *gco_data, int solid)
         std::free(vertices);
         vertices = nullptr;
     };
-    if (!edges || !vertices || !blocks) {
+    if (!edges || !vertices || !blocks || !listed) {
         print_progress_error("OGL fsurf initialisation - memory allocation failure\n");
         std::free(edges);
         std::free(vertices);
@@ -488,9 +556,9 @@ int init_ogl_fsurf(Gco_data *gco_data, int solid)
     }
     for (int r = 0; result == 0 && r < nedges; ++r) {
         Ogl_edge_record &e = edges[r];
-        e.params = static_cast<double *>(std::calloc(largest + 1, sizeof(double)));
-        e.point_ids = static_cast<int *>(std::calloc(largest + 1, sizeof(int)));
-        e.uv = static_cast<double *>(std::calloc(4 * static_cast<size_t>(largest + 1), sizeof(double)));
+        e.params = static_cast<double *>(gco_calloc(largest + 1, sizeof(double)));
+        e.point_ids = static_cast<int *>(gco_calloc(largest + 1, sizeof(int)));
+        e.uv = static_cast<double *>(gco_calloc(4 * static_cast<size_t>(largest + 1), sizeof(double)));
         e.requested = e.npoints;
         if (!e.params || !e.point_ids || !e.uv) result = -1;
     }
@@ -524,6 +592,7 @@ int init_ogl_fsurf(Gco_data *gco_data, int solid)
         result = create_edge_facet_points(gco_data, largest, nedges, edges, nvertices, vertices, &set);
     }
     if (result == 0 && nfaces == 1) result = cure_single_crossing(gco_data, edges, nedges);
+    // The boundary repair under its owner's name (make_block_boundaries_non_overlapping elsewhere).
     if (result == 0) result = make_face_boundaries_non_overlapping(gco_data, blocks, nfaces, edges, &set);
     if (set_made) free_facet_point_set(&set);
     free_vertices();

@@ -167,6 +167,8 @@ int grid_values_from_table(double *table_counts, const double *table_params, int
     if (N < 1) N = 1;
     const double f = last > 0.0 ? N / last : 0.0;
     for (int k = 0; k <= 20; ++k) table_counts[k] = last > 0.0 ? table_counts[k] * f : N * k / 20.0;
+    // N + 1 values are all a grid of N intervals holds: the scaled table
+    // ends at exactly N, so no value past the last one is ever asked for.
     double *v = static_cast<double *>(gco_malloc(sizeof(double) * (N + 1)));
     if (!v) return -1;
     distribute_params_by_segments(20, table_counts, table_params, N, v);
@@ -275,6 +277,8 @@ int pcurve_segment_distribution(Gco_pcurve *pc, double *counts, double *params, 
     const double d = pc->type == 'n' && pc->trim == 1 ? pc->extents[0] : K[0];
     const double h = pc->type == 'n' && pc->trim == 1 ? pc->extents[1] : K[m - 1];
     const double t = 1e-7 * (K[m - 1] - K[0]);
+    // The span switch is pellory's setting (the other programs leave it 0):
+    // with it every knot span counts, however short.
     const double shortest = facet_span_switch == 1 ? 0.0 : t;
     const double R = h - d;
     if (!(R > 0.0) || !(tol > 0.0)) return -1;
@@ -478,12 +482,15 @@ int get_rsurf_facet_grid(Gco_data *gco_data, int index, Ogl_surface_block *block
     for (int c = 0; c < 2; ++c) {
         double *counts = nullptr, *params = nullptr;
         int n = 0;
+        // The generator's distribution under its owner's name
+        // (get_generator_segment_distribution elsewhere).
         const int status = get_curve_segment_distribution(rs->generators[c]->curve, rs->generators[c]->gen_type,
                                                           &counts, &params, &n);
         // With jdir 1 the surface's u runs generator 1 backwards (the
         // evaluation and the point inversion take it at 1 - u), so it is
         // generator 1 whose distribution is read backwards, not generator 2:
-        // otherwise the grid would be mirrored against the surface.
+        // otherwise the grid would be mirrored against the surface. The
+        // direction is 1 forwards; any other value (here 0) reads backwards.
         if (status == 0 && n >= 1)
             interpolate_segment_distribution(table_params, table_counts, 20, params, counts, n,
                                              c == 0 && rs->jdir == 1 ? 0 : 1);

@@ -144,7 +144,7 @@ int read_ogl_solid_attributes(Gco_data *gco_data, int solid, int *nfaces, int *n
     if (!has_header(gco_data, solid) || read_ints(gco_data, solid, OGL_ATTR_SOLID_HEADER, 2, header) != 0 ||
         header[0] < 0 || header[1] < 0)
         return -1;
-    int *ids = static_cast<int *>(std::calloc(header[1] > 0 ? header[1] : 1, sizeof(int)));
+    int *ids = static_cast<int *>(gco_calloc(header[1] > 0 ? header[1] : 1, sizeof(int)));
     if (!ids) return -1;
     if (read_ints(gco_data, solid, OGL_ATTR_SOLID_EDGES, header[1], ids) != 0) {
         std::free(ids);
@@ -178,9 +178,9 @@ int read_ogl_edge_attributes(Gco_data *gco_data, int nedges, const int *edge_ids
         e.block[0] = data[4];
         e.block[1] = data[5];
         const size_t slots = n > 0 ? static_cast<size_t>(n) : 1;
-        e.params = static_cast<double *>(std::calloc(slots, sizeof(double)));
-        e.uv = static_cast<double *>(std::calloc(4 * slots, sizeof(double)));
-        e.point_ids = static_cast<int *>(std::calloc(slots, sizeof(int)));
+        e.params = static_cast<double *>(gco_calloc(slots, sizeof(double)));
+        e.uv = static_cast<double *>(gco_calloc(4 * slots, sizeof(double)));
+        e.point_ids = static_cast<int *>(gco_calloc(slots, sizeof(int)));
         if (!e.params || !e.uv || !e.point_ids) return -1;
         double ends[10] = {};
         if (read_doubles(gco_data, id, OGL_ATTR_EDGE_T, n, e.params) != 0 ||
@@ -211,7 +211,7 @@ int read_ogl_face_attributes(Gco_data *gco_data, int nfaces, const int *face_ids
         b.nloops = face->ndom;
         b.nu = b.nv = 0;
         b.u_values = b.v_values = nullptr;
-        b.loop_edges = static_cast<int *>(std::calloc(b.nloops > 0 ? b.nloops : 1, sizeof(int)));
+        b.loop_edges = static_cast<int *>(gco_calloc(b.nloops > 0 ? b.nloops : 1, sizeof(int)));
         if (!b.loop_edges || read_ints(gco_data, id, OGL_ATTR_FACE_NEDGES, b.nloops, b.loop_edges) != 0) return -1;
         long total = 0;
         for (int l = 0; l < b.nloops; ++l) {
@@ -219,7 +219,7 @@ int read_ogl_face_attributes(Gco_data *gco_data, int nfaces, const int *face_ids
             total += b.loop_edges[l];
         }
         if (2 * total > SHRT_MAX) return -1;
-        b.edges = static_cast<int *>(std::calloc(total > 0 ? 2 * total : 1, sizeof(int)));
+        b.edges = static_cast<int *>(gco_calloc(total > 0 ? 2 * total : 1, sizeof(int)));
         if (!b.edges || read_ints(gco_data, id, OGL_ATTR_FACE_EDGES, static_cast<int>(2 * total), b.edges) != 0)
             return -1;
     }
@@ -239,9 +239,9 @@ int alloc_facet_points(Facet_point_set *set, int point_capacity, int facet_capac
         set->points_allocated = point_capacity;
         set->facets_allocated = facet_capacity;
         set->points = static_cast<Facet_point *>(
-            std::malloc(sizeof(Facet_point) * static_cast<size_t>(point_capacity > 0 ? point_capacity : 1)));
+            gco_malloc(sizeof(Facet_point) * static_cast<size_t>(point_capacity > 0 ? point_capacity : 1)));
         set->facets = static_cast<Facet_record *>(
-            std::calloc(static_cast<size_t>(facet_capacity > 0 ? facet_capacity : 1), sizeof(Facet_record)));
+            gco_calloc(static_cast<size_t>(facet_capacity > 0 ? facet_capacity : 1), sizeof(Facet_record)));
         if (set->points && set->facets) return 0;
         std::free(set->points);
         std::free(set->facets);
@@ -284,10 +284,13 @@ int grow_ogl_fsurf_points(Ogl_fsurf *fsurf, int extra_points, int extra_groups)
     };
     // Each reallocation is tested on its own result: a failed one leaves the
     // old array in place, which a test of the array for null would not see.
+    // An array that was not asked to grow may stay null (an empty fsurf
+    // grown by points alone keeps no groups): nothing failed, so that
+    // growth succeeds.
     if (extra_points > 0) {
-        double *xyz = static_cast<double *>(std::realloc(fsurf->points, sizeof(double) * 3 * static_cast<size_t>(points)));
+        double *xyz = static_cast<double *>(gco_realloc(fsurf->points, sizeof(double) * 3 * static_cast<size_t>(points)));
         if (xyz) fsurf->points = xyz;
-        double *uv = static_cast<double *>(std::realloc(fsurf->uv, sizeof(double) * 2 * static_cast<size_t>(points)));
+        double *uv = static_cast<double *>(gco_realloc(fsurf->uv, sizeof(double) * 2 * static_cast<size_t>(points)));
         if (uv) fsurf->uv = uv;
         // The capacity stays that of the smaller array when one failed.
         if (!xyz || !uv) return fail();
@@ -295,7 +298,7 @@ int grow_ogl_fsurf_points(Ogl_fsurf *fsurf, int extra_points, int extra_groups)
     }
     if (extra_groups > 0) {
         Ogl_facet_group *g = static_cast<Ogl_facet_group *>(
-            std::realloc(fsurf->groups, sizeof(Ogl_facet_group) * static_cast<size_t>(groups)));
+            gco_realloc(fsurf->groups, sizeof(Ogl_facet_group) * static_cast<size_t>(groups)));
         if (!g) return fail();
         fsurf->groups = g;
         fsurf->groups_allocated = groups;

@@ -6,21 +6,27 @@
 #include "brep/brep.h"
 #include "brep/facet.h"
 
+#include "gco/library.h"
 #include "runtime/progress.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
 
+// The work arrays for n points. They grow through the entity library's test
+// switch too, so that a heap that runs out under a polygon is reached by
+// the tests: std::bad_alloc either way.
 Triangulation_work &triangulation_work(int n)
 {
     Triangulation_work &w = brep_state.triangulation;
     const size_t size = static_cast<size_t>(std::max(n, 1)) + 3;
     if (w.convexity.size() < size) {
+        if (gco_allocation_fails_now()) throw std::bad_alloc();
         w.convexity.resize(size);
         w.cut_lengths.resize(size);
         w.cut_dirs.resize(2 * size);
@@ -170,12 +176,20 @@ int merge_uv_polygon_holes(int nloops, const int *loops, double *uv, int *indice
                 if (ua < f && ub < f) u = std::max(ua, ub);
                 else u = std::fabs(va - B) <= std::fabs(vb - B) ? ua : ub;
             } else {
-                u = ua + (B - va) / (vb - va) * (ub - ua);
+                // Interpolated from the edge's lower end, so that the two
+                // copies of a bridge, one segment run both ways, cross at
+                // the same u and meet the tie rule below.
+                const bool up = va < vb;
+                const double u0 = up ? ua : ub, v0 = up ? va : vb, u1 = up ? ub : ua, v1 = up ? vb : va;
+                u = u0 + (B - v0) / (v1 - v0) * (u1 - u0);
             }
             if (u >= f) continue;
-            // On the two copies of an earlier bridge, the copy that runs
-            // towards decreasing v keeps the polygon simple.
-            if (u > best || (u == best && hit >= 0 && vb < va)) {
+            // On the two copies of an earlier bridge (one edge run both
+            // ways), the copy that runs towards decreasing v keeps the
+            // polygon simple. Any other tie, such as a ray through a vertex
+            // where two edges meet, keeps the first crossing.
+            const bool copies = hit >= 0 && indices[k] == indices[wrap(hit + 1, n)] && indices[e] == indices[hit];
+            if (u > best || (u == best && copies && vb < va)) {
                 best = u;
                 hit = k;
             }

@@ -792,7 +792,9 @@ TEST_F(FacetFace, WorkCopyTakesTheVerticesInLoopOrder)
     // solid, face and surface (0-2), each edge with its curve (3-10), the
     // vertex loop's vertex (11), then the vertex at which each edge starts
     // as the loop runs: v0, v1, v2, v3 (12-15), each listing its edge and
-    // then the edge before it.
+    // then the edge before it. Those 16 records are the room the copy asks
+    // for (three, and three per edge use and one per vertex loop): a block
+    // with exactly that much free is not grown.
     Test_block b;
     const double o[3] = {0, 0, 0}, X[3] = {1, 0, 0}, Y[3] = {0, 1, 0};
     const int plane = add_plane_surface(b, o, X, Y);
@@ -809,10 +811,13 @@ TEST_F(FacetFace, WorkCopyTakesTheVerticesInLoopOrder)
     const int face = add_face(b, plane, {{{e0, -1}, {e1, 1}, {e2, 1}, {e3, 1}}, {{-hole, 1}}});
     add_solid(b, {face});
     GCO_block_struct work{nullptr, 0, 0, 6};
+    ASSERT_EQ(grow_gco_data(&work, 8), 0);
+    ASSERT_EQ(work.nalloc, 16);
     int solid = -1;
     ASSERT_EQ(copy_face_to_work_block(b.data(), face, 0, &work, &solid), 0);
     Gco_data *g = work.gco_data;
     ASSERT_EQ(work.num_ents, 16);
+    EXPECT_EQ(work.nalloc, 16);
     auto vertex = [&](int id) { return static_cast<const Gco_vertex *>(g[id].entity); };
     auto edges_of = [&](int id) { return std::vector<int>(vertex(id)->edgelist, vertex(id)->edgelist + vertex(id)->ncurves); };
     for (int k = 0; k < 4; ++k) {
@@ -855,6 +860,100 @@ TEST_F(FacetFace, EdgeDataFailureIsReportedByTheSamplingAlone)
     for (size_t at_ = text.find(line); at_ != std::string::npos; at_ = text.find(line, at_ + 1)) ++count;
     EXPECT_EQ(count, 1u) << text;
     free_gco_block(&work);
+}
+
+TEST_F(FacetFace, InitialisationFailsCleanlyWhereverStorageRunsOut)
+{
+    // The initialisation of a four-edge psurface face with each of its
+    // allocations failed in turn: every failure ends it with -1 (never an
+    // exception), and frees what it made. The mark table, the first
+    // allocation, fails it without a message; the records report theirs,
+    // and so does the cure of a single crossing, which looks at every
+    // one-face solid.
+    struct Work_solid {
+        Test_block b;
+        GCO_block_struct work{nullptr, 0, 0, 6};
+        int solid = -1;
+        Work_solid()
+        {
+            const Brep_model m = build_psurface_face(b, 2);
+            if (copy_face_to_work_block(b.data(), m.faces[0], 0, &work, &solid) != 0 ||
+                prepare_face_block_for_facets(&work, solid) != 0)
+                solid = -1;
+        }
+        ~Work_solid() { free_gco_block(&work); }
+    };
+    long used = 0;
+    {
+        Work_solid w;
+        ASSERT_GE(w.solid, 0) << progress_text();
+        gco_alloc_fail_countdown = 1000000;
+        const int status = init_ogl_fsurf(w.work.gco_data, w.solid);
+        used = 1000000 - gco_alloc_fail_countdown;
+        gco_alloc_fail_countdown = 0;
+        ASSERT_EQ(status, 0) << progress_text();
+    }
+    bool records = false, cure = false;
+    for (long k = 1; k <= used; ++k) {
+        SCOPED_TRACE(k);
+        Work_solid w;
+        ASSERT_GE(w.solid, 0);
+        const size_t before = progress_text().size();
+        gco_alloc_fail_countdown = k;
+        const int status = init_ogl_fsurf(w.work.gco_data, w.solid);
+        gco_alloc_fail_countdown = 0;
+        const std::string text = progress_text().substr(before);
+        if (k == 1) {
+            EXPECT_EQ(status, -1);
+            EXPECT_EQ(text, "");
+        }
+        if (status == 0) continue;
+        EXPECT_EQ(status, -1) << text;
+        records = records || text.find("OGL fsurf initialisation - memory allocation failure\n") != std::string::npos;
+        cure = cure || text.find("Memory allocation error\n") != std::string::npos;
+    }
+    EXPECT_TRUE(records);
+    EXPECT_TRUE(cure);
+}
+
+TEST_F(FacetFace, FacettingFailsCleanlyWhereverStorageRunsOut)
+{
+    // A four-edge psurface face facetted with each allocation of the
+    // facetting failed in turn: the face fails with an empty result, or a
+    // block that ran out is reported and the face still returns 0; never
+    // an exception, and every record of the work block is released (the
+    // sanitiser's leak check holds that: a record left without its header
+    // could not be).
+    auto facet = [&](long countdown, long *used) {
+        reset_brep_state();
+        facet_tolerance = 0.01;
+        Test_block b;
+        const Brep_model m = build_psurface_face(b, 2);
+        Result r;
+        gco_alloc_fail_countdown = countdown;
+        const int status = facet_face(&b.block, m.faces[0], &r.f);
+        if (used) *used = countdown - gco_alloc_fail_countdown;
+        gco_alloc_fail_countdown = 0;
+        if (status != 0) {
+            EXPECT_EQ(status, -1);
+            EXPECT_EQ(r.f.ngroups, 0);
+            EXPECT_EQ(r.f.points, nullptr);
+        }
+        return status;
+    };
+    long used = 0;
+    ASSERT_EQ(facet(1000000, &used), 0) << progress_text();
+    int failed = 0, block_failed = 0;
+    for (long k = 1; k <= used; ++k) {
+        SCOPED_TRACE(k);
+        const size_t before = progress_text().size();
+        const int status = facet(k, nullptr);
+        failed += status != 0;
+        block_failed += status == 0 && progress_text().find("Error in creation of OGL facetted definition of face",
+                                                            before) != std::string::npos;
+    }
+    EXPECT_GT(failed, 0);
+    EXPECT_GT(block_failed, 0);
 }
 
 TEST_F(FacetFace, ClosedEdgeIsListedOnceAtItsVertex)

@@ -253,6 +253,67 @@ TEST(FacetPointSet, AllocatesAndFreesTwice)
     EXPECT_EQ(set.nfacets, 0);
 }
 
+namespace {
+
+class FacetStorage : public Progress_fixture {
+protected:
+    void SetUp() override
+    {
+        Progress_fixture::SetUp();
+        open_progress("facet_storage.txt", false);
+    }
+    void TearDown() override
+    {
+        gco_alloc_fail_countdown = 0;
+        Progress_fixture::TearDown();
+    }
+};
+
+}  // namespace
+
+TEST_F(FacetStorage, APointSetThatCannotBeHadIsAskedForAgainSmaller)
+{
+    // Points or facets refused: both are asked for again at 80 %.
+    for (int fail : {1, 2}) {
+        SCOPED_TRACE(fail);
+        Facet_point_set set{};
+        const size_t before = progress_text().size();
+        gco_alloc_fail_countdown = fail;
+        ASSERT_EQ(alloc_facet_points(&set, 10, 4, 8), 0);
+        gco_alloc_fail_countdown = 0;
+        EXPECT_EQ(set.points_allocated, 8);
+        EXPECT_EQ(set.facets_allocated, 3);
+        EXPECT_EQ(progress_text().substr(before),
+                  "Failure to allocate memory for points array\nContinuing with reduced points allocation");
+        free_facet_point_set(&set);
+    }
+}
+
+TEST_F(FacetStorage, AFailedFsurfGrowthIsReportedAndKeepsWhatItHad)
+{
+    // Reallocations 1 and 2 are the points' two arrays, 3 the groups': the
+    // capacity of what failed stays, what grew before it keeps its growth.
+    struct Case {
+        int fail, points, groups;
+    } cases[] = {{1, 2, 1}, {2, 2, 1}, {3, 7, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fail);
+        Ogl_fsurf f{};
+        ASSERT_EQ(grow_ogl_fsurf_points(&f, 2, 1), 0);
+        f.points[0] = 42.0;
+        const size_t before = progress_text().size();
+        gco_alloc_fail_countdown = c.fail;
+        EXPECT_EQ(grow_ogl_fsurf_points(&f, 5, 3), -1);
+        gco_alloc_fail_countdown = 0;
+        EXPECT_EQ(f.points_allocated, c.points);
+        EXPECT_EQ(f.groups_allocated, c.groups);
+        EXPECT_EQ(f.points[0], 42.0);
+        EXPECT_EQ(progress_text().substr(before), "Memory allocation error - cannot allocate additional memory"
+                                                  " for ogl facetted surface points update\n");
+        free_ogl_facets(&f);
+    }
+}
+
 // ---- segment counts ----------------------------------------------------------------------------------
 
 struct Tolerance_guard {
@@ -468,6 +529,69 @@ TEST(UvTriangulation, SquareWithAHoleBecomesOnePolygon)
         area += a;
     }
     EXPECT_NEAR(area, 15.0, 1e-12);
+}
+
+TEST(UvTriangulation, BridgeTiesGoToTheFirstCrossingUnlessOnBridgeCopies)
+{
+    // Outer loops anticlockwise (indices 0..), holes clockwise (10.., 20..).
+    // A ray through an outer vertex ties on the two edges that meet there:
+    // the first crossing wins. A ray through both copies of an earlier
+    // bridge takes the copy that runs towards decreasing v (the second
+    // here), whose start, the hole's point, becomes the bridge vertex; the
+    // copies cross the ray at one point, even where interpolating along
+    // each copy's own direction would round the two apart (the other copy
+    // would fold a triangle over its neighbours). Every merged polygon
+    // triangulates into positive triangles that cover the outer loop less
+    // its holes.
+    Tolerance_guard tol(0.01);
+    struct Case {
+        const char *what;
+        int nloops;
+        std::vector<int> loops;
+        std::vector<double> uv;
+        std::vector<int> merged;
+        double area;
+    } cases[] = {
+        {"ray through an outer vertex", 2,
+         {5, 0, 1, 2, 3, 4, 3, 10, 11, 12},
+         {0, 0, 10, 0, 10, 10, 0, 10, 0, 5, 4, 5, 6, 6, 6, 4},
+         {0, 1, 2, 3, 10, 11, 12, 10, 3, 4}, 98.0},
+        {"ray through both copies of a bridge", 3,
+         {5, 0, 1, 2, 3, 4, 3, 10, 11, 12, 3, 20, 21, 22},
+         {0, 0, 10, 0, 10, 10, 4, 10, 0, 2, 3, 5, 4, 7, 4, 5.5, 5, 3.5, 6, 4, 6, 3},
+         {0, 1, 2, 3, 4, 10, 11, 12, 10, 20, 21, 22, 20, 10, 4}, 82.75},
+        {"bridge copies whose crossings round apart", 3,
+         {5, 0, 1, 2, 3, 4, 3, 10, 11, 12, 3, 20, 21, 22},
+         {0, 0, 10, 0, 10, 10, 4, 10, 0, 2, 1.5, 4.5, 2.5, 6.5, 2.5, 5, 3, 4, 4, 4.4, 4, 3.5},
+         {0, 1, 2, 3, 4, 10, 11, 12, 10, 20, 21, 22, 20, 10, 4}, 82.8},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<double> by_index(2 * 30);
+        for (size_t pos = 0, k = 0; pos < c.loops.size(); pos += c.loops[pos] + 1)
+            for (int j = 1; j <= c.loops[pos]; ++j, ++k) {
+                by_index[2 * c.loops[pos + j]] = c.uv[2 * k];
+                by_index[2 * c.loops[pos + j] + 1] = c.uv[2 * k + 1];
+            }
+        const int room = static_cast<int>(c.merged.size()) + 2;
+        std::vector<double> uv = c.uv;
+        uv.resize(2 * room);
+        std::vector<int> idx(room);
+        int count = room;
+        ASSERT_EQ(merge_uv_polygon_holes(c.nloops, c.loops.data(), uv.data(), idx.data(), &count), 0);
+        EXPECT_EQ(std::vector<int>(idx.begin(), idx.begin() + count), c.merged);
+
+        std::vector<int> slots(4 * room);
+        int ntri = 0;
+        ASSERT_EQ(triangulate_uv_polygon(slots.data(), &ntri, count, uv.data(), idx.data(), room), 0);
+        double area = 0;
+        for (int t = 0; t < ntri; ++t) {
+            const double a = triangle_uv_area(by_index, {slots[4 * t + 1], slots[4 * t + 2], slots[4 * t + 3]});
+            EXPECT_GT(a, 0.0) << t;
+            area += a;
+        }
+        EXPECT_NEAR(area, c.area, 1e-9);
+    }
 }
 
 TEST(UvTriangulation, SpikesAndThinRemainders)
