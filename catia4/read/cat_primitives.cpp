@@ -932,6 +932,6 @@ void RD_csg_primitive_CATIA(int model, int solid, int primitive, int detail, int
     print_progress_read("INFO : catia csol id %d - gco id %d - %s primitive processed\n", solid, *num_ents - 1, name);
     const int id = *gco_id;
     if (id <= 0 || id < before || id >= *num_ents || !block->gco_data[id].header) return;
-    if (use_ident_tags()) add_ident_tag(primitive, block->gco_data, id);
+    add_solid_ident_tag(primitive, block->gco_data, id);
     add_colour_attribute(block->gco_data, id, 100, colour_as_rgb(model, colour));
 }

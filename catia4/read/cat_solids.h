@@ -108,6 +108,11 @@ bool add_solid_mass_props(int model, int element, const char *ident, Gco_data *g
 // Free slots an isolated solid's bodies need beyond num_ents, grown when
 // short; false when the block cannot hold them.
 bool reserve_isol_slots(GCO_block_struct *block, int element, int per_body);
+// The element's ident without its trailing blanks ("" when it has none),
+// the form every solid and primitive is named by; *ier the ident reader's.
+void read_solid_ident(int element, char ident[CAT_TITLE_SIZE], int *ier);
+// cnode or ppoint on: that ident, when it is not empty, as the slot's TAG.
+void add_solid_ident_tag(int element, Gco_data *gco_data, int slot);
 
 // ============================================================================
 // Plane frames and placements

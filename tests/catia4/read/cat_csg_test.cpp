@@ -125,14 +125,15 @@ Cat_subrecord body(int npts = 8, int nface = 6, int nedge = 12)
     return s;
 }
 
-// A point and an isolated solid BLOCK.1 of these bodies in the master
-// workspace.
-Cat_model_image isol_model(const std::vector<Cat_subrecord> &bodies, Cat_elem_ref *solid)
+// A point and an isolated solid (BLOCK.1 unless named) of these bodies in
+// the master workspace.
+Cat_model_image isol_model(const std::vector<Cat_subrecord> &bodies, Cat_elem_ref *solid,
+                           const std::string &ident = "BLOCK.1")
 {
     Cat_model_image m = cat_new_model("ISOL");
     const Cat_elem_ref point = cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {1, 2, 3}, 0)});
     show(m, point.index);
-    *solid = cat_add_isol_solid(m, bodies, "BLOCK.1");
+    *solid = cat_add_isol_solid(m, bodies, ident);
     show(m, solid->index);
     cat_set_master_workspace(m, cat_add_workspace(m, {{point.index, solid->index}}));
     return m;
@@ -608,6 +609,48 @@ TEST_F(Csg_test, SolidTakesMassPropertiesNameAndColour)
         EXPECT_EQ(find_attribute(block.gco_data, id, 80001, &position) == 0, id == k) << id;
     }
     EXPECT_EQ(csols, 2);
+}
+
+TEST_F(Csg_test, SolidNamesLoseTheTrailingBlanksOfTheirIdents)
+{
+    translator_options.mprops = MPROPS_ON;
+    Cat_primitive_def prim = cuboid();
+    prim.ident = "PRIM.1  ";
+    const std::string path = write_model("blanks.model", csg_model({1}, {prim}, 0, "BOX.1   "));
+    ASSERT_EQ(read_model(path), 0) << progress_text();
+    const int k = first_of_type(block, 30), p = first_of_type(block, 29);
+    ASSERT_GE(k, 0) << progress_text();
+    ASSERT_GE(p, 0) << progress_text();
+    EXPECT_EQ(tag_of(block, k), "BOX.1");
+    EXPECT_EQ(tag_of(block, p), "PRIM.1");
+    EXPECT_TRUE(contains(progress_text(), "Warning: No mass props available for solid BOX.1 catia id ")) << progress_text();
+
+    // The detail tree names the last step by the solid.
+    translator_options.csg_entity = -1;
+    free_block();
+    ASSERT_EQ(read_model(path), 0) << progress_text();
+    EXPECT_EQ(tag_of(block, 4), "BOX.1 0");
+    translator_options.csg_entity = 0;
+
+    // An ident of blanks only names nothing.
+    free_block();
+    ASSERT_EQ(read_model(write_model("blank.model", csg_model({1}, {cuboid()}, 0, "    "))), 0) << progress_text();
+    const int blank = first_of_type(block, 30);
+    ASSERT_GE(blank, 0) << progress_text();
+    int position = 0;
+    EXPECT_NE(find_attribute(block.gco_data, blank, ATTR_TAG, &position), 0) << tag_of(block, blank);
+
+    for (int bodies : {1, 2}) {
+        SCOPED_TRACE(bodies);
+        free_block();
+        Cat_elem_ref solid{};
+        const Cat_model_image m = isol_model(std::vector<Cat_subrecord>(static_cast<size_t>(bodies), body()), &solid,
+                                             "BLOCK.1   ");
+        ASSERT_EQ(read_model(write_model("isol.model", m)), 0) << progress_text();
+        const int f = first_of_type(block, 28);
+        ASSERT_GE(f, 0) << progress_text();
+        EXPECT_EQ(tag_of(block, f), "BLOCK.1");
+    }
 }
 
 TEST_F(Csg_test, FlatteningSplicesNestedCsols)
