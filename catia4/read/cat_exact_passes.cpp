@@ -189,7 +189,7 @@ void finish_solid_body(int model, const std::vector<Body_entry> &table, size_t k
         }
     }
     Gco_data *gco_data = block->gco_data;
-    if (names_on() && ident[0]) {
+    if (names_on()) {
         size_t start = k;
         while (start > 0 && table[start - 1].solid == b.solid) --start;
         const size_t rank = k - start;
@@ -311,7 +311,15 @@ int read_solide_gco(int model, int *gco_ids, GCO_block_struct *block, int nviews
     Exact_block_scope scope(block);
     std::vector<Body_entry> table;
     const int types[1] = {SOLIDE_TYPE};
+    // The walk is bounded by the model's element count rather than a fixed
+    // 50000 steps: no ring holds more elements than the model, and a ring
+    // past 50000 elements keeps its later SOLIDEs.
+    int yielded = 0;
     walk_workspace(model, 1, types, nullptr, [&](int solid) {
+        // A ring that leads back to the element just handed over hands it
+        // over again: it is handled once.
+        if (solid == yielded) return true;
+        yielded = solid;
         int type = 0, subtype = 0, lmat = 0, layer = 0, show = 0, colour = 0, cdef = 0;
         if (entity_info(model, solid, &type, &subtype, &lmat, &layer, &show, &colour, &cdef) != 0) {
             debug4("Debug: in read_solide_gco entity_info error\n");

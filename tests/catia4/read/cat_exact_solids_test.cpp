@@ -1071,6 +1071,47 @@ TEST_F(Exact_read, SolideWhoseTagIsMaskedOffIsConsumedWithoutEntities)
     EXPECT_EQ(of_type(GCO_OPEN_SOLID), 0);
 }
 
+TEST_F(Exact_read, SolideThatTheWalkYieldsAgainIsReadOnce)
+{
+    // A ring whose SOLIDE names itself as the next element: the walk hands
+    // it over at every step, and csg_brep takes it while it is read.
+    translator_options.csg_brep = 1;
+    Cat_model_image m = cat_new_model("KS SOLIDE RING", 0);
+    const Cat_box_refs box = cat_add_box(m, {});
+    std::vector<int> ring = box.ring;
+    const int body = cat_add_box_volume(m, box).index;
+    ring.push_back(body);
+    const Cat_elem_ref solide = cat_add_solide(m, {body}, "S", 5);
+    ring.push_back(solide.index);
+    cat_set_master_workspace(m, cat_add_workspace(m, {ring}));
+    cat_set_ring_next(m, solide.index, solide.index);
+    read_model(write_model("solide_ring.model", m));
+    EXPECT_EQ(occurrences(progress_text(), "Solide S brep evaluation.\n"), 1) << progress_text();
+    EXPECT_EQ(of_type(GCO_BSOLID), 1) << progress_text();
+}
+
+TEST_F(Exact_read, BodiesOfAnUnnamedSolideAreNamedByTheirRank)
+{
+    Cat_model_image m = cat_new_model("KS UNNAMED", 0);
+    std::vector<int> ring, bodies;
+    for (int k = 0; k < 3; ++k) {
+        const Cat_box_refs box = cat_add_box(m, {{3.0 * k, 0, 0}, {1, 1, 1}});
+        ring.insert(ring.end(), box.ring.begin(), box.ring.end());
+        bodies.push_back(cat_add_box_volume(m, box).index);
+    }
+    ring.push_back(cat_add_solide(m, bodies, "", 5).index);
+    cat_set_master_workspace(m, cat_add_workspace(m, {ring}));
+    ASSERT_EQ(read_model(write_model("unnamed.model", m)), 0) << progress_text();
+    std::vector<int> solids;
+    ASSERT_EQ(of_type(GCO_BSOLID, &solids), 3) << progress_text();
+    const std::string names[3] = {"", "#1", "#2"};
+    for (int k = 0; k < 3; ++k) {
+        char tag[96] = "?";
+        EXPECT_EQ(copy_tag_attribute(block.gco_data, solids[static_cast<size_t>(k)], tag, sizeof tag), 0) << k;
+        EXPECT_EQ(std::string(tag), names[k]);
+    }
+}
+
 TEST_F(Exact_read, SkinsOfOneSkdPassSumTheirFacesMassProperties)
 {
     translator_options.mprops = MPROPS_ON;
