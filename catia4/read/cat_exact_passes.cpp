@@ -90,7 +90,11 @@ int solid_bodies(int solid, std::vector<int> *bodies)
     if (!linked_records(list, &links)) return IER_SHORT_RECORD;
     for (int r : links) {
         if (!is_solide_body(r)) continue;
-        const int id = get_index_elem_number_at(r);
+        // The body's number from its DATA pointer, the flag byte masked
+        // under KS_QRN_FULL_DRA as every pointer of such a model; none (a
+        // null or unreadable pointer) is no body.
+        const int data = get_index_data_addr(4 * r);
+        const int id = data <= 0 ? 0 : data / 8 + 1;
         // A body listed twice would be read twice into one solid.
         if (id <= 0 || id == solid || std::find(bodies->begin(), bodies->end(), id) != bodies->end()) continue;
         bodies->push_back(id);
