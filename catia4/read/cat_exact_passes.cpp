@@ -177,6 +177,9 @@ void finish_solid_body(int model, const std::vector<Body_entry> &table, size_t k
         set_entity_view_visibility(model, block->gco_data, block->num_ents, first, b.solid, nullptr, 0, SOLIDE_TYPE,
                                    nviews, views);
         reserve_block_slots(block, CAT_READER_HEADROOM);
+        // The texts take the SOLIDE's colour index: the text reader makes
+        // the RGB of an index itself, and an RGB given here would be taken
+        // for an index and converted a second time.
         read_element_texts(model, b.solid, b.layer, b.colour, SOLIDE_TYPE, block, nviews, views);
         read_cat_attributes(model, b.solid, SOLIDE_TYPE, &block->gco_data[first]);
         if (o.mprops == MPROPS_ON) {

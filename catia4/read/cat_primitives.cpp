@@ -922,7 +922,8 @@ void RD_csg_primitive_CATIA(int model, int solid, int primitive, int detail, int
     if (*ier != 0) {
         // The dispatch owns this message: a reader's -1 reads "Unsupported"
         // here, also where the volume and import readers call their -1 a
-        // reading failure.
+        // reading failure and where a prism, pyramid, pipe or vase gives -1
+        // after its own geometry message.
         if (*ier == -1)
             print_progress_error("ERROR  : Unsupported primitive type %d %s\n", *type, name);
         else
