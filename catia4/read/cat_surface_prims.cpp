@@ -98,7 +98,7 @@ int fetch_definition(int primitive, int length, Cat_subrecord_head *head, int *e
                      int *second_spans)
 {
     int owner = -1;
-    const int ier = find_primitive_subrecord(primitive, DEFINITION_KIND, head, &owner);
+    const int ier = find_subrecord_below_limit(primitive, DEFINITION_KIND, head, &owner);
     if (ier != 0) return ier;
     if (head->length < length) return CAT_IER_BROKEN;
     if (read_block_half(CAT_BLOCK_DATA, head->address + 24, first_spans) != 0 ||

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "catia4/read/cat_solids.h"
+#include "catia4/read/cat_surface_prims.h"
 #include "catia4/read/cat_walk_internal.h"
 #include "gco/topology.h"
 #include "geometry/bspline.h"
@@ -17,6 +18,7 @@
 #include "tests/catia4/read/cat_assembly_fixture.h"
 #include "tests/catia4/read/cat_read_fixture.h"
 #include "tests/support/cat_env.h"
+#include "tests/support/cat_surface_prim_builder.h"
 #include "tests/support/progress_fixture.h"
 
 namespace {
@@ -369,6 +371,44 @@ TEST_F(Csg_test, AnalyticPrimitivesArePlaced)
             EXPECT_DOUBLE_EQ(plane->org[2], -5);
         }
     }
+}
+
+TEST_F(Csg_test, DefinitionFetchesStopAtTheirOwnChainBounds)
+{
+    // Each definition lies in its continuation, a chain of two records. The
+    // analytic and surface-based fetches walk one record fewer than the
+    // element limit; the contour fetches as many records as the model has
+    // elements.
+    Cat_model_image m = cat_new_model("BOUND");
+    Cat_primitive_def box = cuboid();
+    box.definition_in_continuation = true;
+    Cat_primitive_def prism;
+    prism.subtype = 4;
+    prism.definition_bytes = cat_prism_definition({0, 0, 1, 0}, {}, {0, 0, 1}, {0, 0, 1, 0}, {0, 0, 1, -10}, 0);
+    prism.definition_in_continuation = true;
+    Cat_surface_prim_def face;
+    face.base = cat_add_bicubic_patch(m).index;
+    face.in_continuation = true;
+    const int cube = cat_add_primitive(m, box).element, sweep = cat_add_primitive(m, prism).element;
+    const int polyhedral = cat_add_surface_primitive(m, face).element;
+    ASSERT_EQ(open_model(write_model("bound.model", m)), 0);
+    for (int limit : {2, 3}) {
+        SCOPED_TRACE(limit);
+        set_max_index_records(&limit);
+        const int model = 1, solid = 0;
+        double out[16];
+        int ier = -7;
+        get_cuboid_data_catia(model, solid, cube, out, &ier);
+        EXPECT_EQ(ier, limit == 2 ? CAT_IER_BOUND : 0);
+        int base = 0, u_spans = 0, v_spans = 0;
+        get_surface_prim_data_catia(model, solid, polyhedral, &base, &u_spans, &v_spans, &ier);
+        EXPECT_EQ(ier, limit == 2 ? CAT_IER_BOUND : 0);
+        int nbdom = -1, counts[4], curves[4];
+        double q[3], limit1[9], limit2[9];
+        get_prism_data_catia(&model, &solid, &sweep, &nbdom, counts, curves, 4, q, limit1, limit2, &ier);
+        EXPECT_EQ(ier, 0);
+    }
+    end_cat_read();
 }
 
 // ---- CSG solids ---------------------------------------------------------------------------------
