@@ -1466,6 +1466,54 @@ Cat_model_image sweep_model(int mvs, int missing, std::vector<int> *elements = n
 
 }  // namespace
 
+TEST(SweepPlacement, ProfileConicKeepsItsShapeUnderScaleAndMirror)
+{
+    // An arc of radius 10 about the origin in the XY plane, placed by an
+    // identity traspa and then by trasfc: a scale by 2 with a shift of x + 1,
+    // or the mirror z -> 5 - z. The arc is the same arc moved: its centre
+    // and radius move with the placement and its frame stays right-handed.
+    struct Case {
+        const char *name;
+        double trasfc[12];
+        double centre[3];
+        double radius;
+    };
+    const Case cases[] = {
+        {"scale", {2, 0, 0, 0, 2, 0, 0, 0, 2, 1, 0, 0}, {1, 0, 0}, 20},
+        {"mirror", {1, 0, 0, 0, 1, 0, 0, 0, -1, 0, 0, 5}, {0, 0, 5}, 10},
+    };
+    const double identity[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    const double frame[9] = {0, 1, 0, 0, 0, 1, 0, 0, 0};   // origin, u = x, v = y
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Gco_data data[2] = {};
+        const double vertex[3] = {0, 0, 0};
+        double orient[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+        data[1].entity = create_conic(200, vertex, 10.0, 0.0, 3.0, orient);
+        data[1].header = create_entity_header(600, 2, 0, 'm', 'y', 'y', 'g');
+        const int ids[1] = {1};
+        double plane[12];
+        ASSERT_EQ(place_sweep_curves(data, ids, 1, frame, identity, c.trasfc, plane), 0);
+        const auto *arc = static_cast<const Gco_conic *>(data[1].entity);
+        const double(*o)[3] = arc->orient;
+        const double det = o[0][0] * (o[1][1] * o[2][2] - o[1][2] * o[2][1]) -
+                           o[0][1] * (o[1][0] * o[2][2] - o[1][2] * o[2][0]) +
+                           o[0][2] * (o[1][0] * o[2][1] - o[1][1] * o[2][0]);
+        EXPECT_NEAR(det, 1, 1e-12);
+        EXPECT_NEAR(arc->hmajor, c.radius, 1e-12);
+        const double t[3] = {0, 0.5, 1};
+        double p[9];
+        ASSERT_EQ(eval_curve_points(data, 1, 3, t, 1, p), 0);
+        for (int k = 0; k < 3; ++k) {
+            const double dx = p[3 * k] - c.centre[0], dy = p[3 * k + 1] - c.centre[1];
+            EXPECT_NEAR(std::sqrt(dx * dx + dy * dy), c.radius, 1e-9) << k;
+            EXPECT_NEAR(p[3 * k + 2], c.centre[2], 1e-9) << k;
+        }
+        EXPECT_NEAR(p[0], c.centre[0] + c.radius, 1e-9);   // the start stays on the x axis
+        release_gco_slot(data, 1);
+    }
+}
+
 TEST_F(Csg_test, SweepOfCircleAlongLineAndArc)
 {
     translator_options.smart = 1;
