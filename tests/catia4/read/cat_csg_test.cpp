@@ -1104,6 +1104,7 @@ struct Prism_spec {
     int extra_count = 0;   // curves counted beyond the ones linked
     size_t keep = 0;       // the definition cut to this many bytes when not 0
     bool composite = false;   // the square as one composite curve
+    bool no_domain = false;   // the definition counts no domain
 };
 
 // A CSG solid of one prism over a 10 x 10 square (lines listed out of order
@@ -1123,7 +1124,8 @@ Cat_model_image prism_model(const Prism_spec &spec, int mvs)
                                .index;
         curves = {square, curves[4]};
     }
-    const std::vector<int> counts = {spec.composite ? 1 : 4, 1 + spec.extra_count};
+    const std::vector<int> counts =
+        spec.no_domain ? std::vector<int>{} : std::vector<int>{spec.composite ? 1 : 4, 1 + spec.extra_count};
     Cat_primitive_def d;
     d.subtype = 4;
     d.definition_bytes = cat_prism_definition({0, 0, 1, 0}, counts, spec.sweep, spec.limit1, spec.limit2, mvs);
@@ -1186,7 +1188,9 @@ TEST_F(Csg_test, BadPrismsFailAlone)
         Prism_spec spec;
         const char *message;
     };
-    Case cases[5];
+    Case cases[6];
+    cases[5].spec.no_domain = true;
+    cases[5].message = "Error: reading prism data - solid";
     cases[4].spec.keep = 40;
     cases[4].message = "Error: reading prism contour data - solid";
     cases[0].spec.sweep = {0, 0, 0};
