@@ -100,6 +100,10 @@ const Body_list &list_bodies(int element)
     body_list.bodies.clear();
     body_list.last_ok = true;
     const int address = get_elem_data_addr(element);
+    // The bodies take the element blocks' sub-record walk with its bound,
+    // one record fewer than the model has elements, where the solid's own
+    // reference walks them all: the bound only ends a looping chain, and no
+    // sound chain holds every element of its model.
     body_list.status = address < 0 ? CAT_IER_BROKEN : walk_element_subrecords(address / 4, BODY_WALK, visit_body, &body_list);
     return body_list;
 }

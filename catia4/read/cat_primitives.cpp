@@ -456,6 +456,8 @@ void get_cuboid_data_catia(int, int, int primitive, double *out, int *ier)
     for (int e = 0; e < 3; ++e) {
         const double *edge = v + 3 + 3 * e;
         lengths[e] = vec3_length(edge);
+        // A flat box's zero edge has no direction: 0 rather than the NaN
+        // of 0 / 0, which no later step could put right.
         for (int k = 0; k < 3; ++k) dirs[3 * e + k] = lengths[e] > 0 ? edge[k] / lengths[e] : 0.0;
     }
     for (int k = 0; k < 3; ++k) corner[k] = v[k] - (v[3 + k] + v[6 + k] + v[9 + k]) / 2;
