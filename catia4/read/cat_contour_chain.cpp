@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -566,10 +567,14 @@ int chain_pipe_path(Gco_data *gco_data, int *ids, int n, int iclos, const double
 int place_sweep_curves(Gco_data *gco_data, const int *ids, int n, const double frame[9], const double traspa[12],
                        const double trasfc[12], double plane[12])
 {
+    // Moved as whole entities, as the reference plane and axis are: a
+    // profile or spine conic keeps its shape under a scaling or mirroring
+    // placement, where the curve transform moves it only rigidly.
+    for (const double *placement : {traspa, trasfc})
+        for (int i = 0; i < n; ++i)
+            if (place_sweep_entity(&gco_data[ids[i]], placement) != 0) return -1;
     double contour[12];
-    if (!place_curves(gco_data, ids, n, traspa, trasfc) || make_plane_frame(frame, contour) != 0 ||
-        transform_plane_frame(trasfc, contour, plane) != 0)
-        return -1;
+    if (make_plane_frame(frame, contour) != 0 || transform_plane_frame(trasfc, contour, plane) != 0) return -1;
     return 0;
 }
 

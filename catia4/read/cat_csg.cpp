@@ -99,14 +99,6 @@ bool set_header(Gco_data *gco_data, int slot, int type, int layer, char usage)
     return gco_data[slot].header != nullptr;
 }
 
-void read_ident_text(int element, char ident[CAT_TITLE_SIZE], int *ier)
-{
-    int length = 0;
-    ident[0] = '\0';
-    get_ent_ident(&element, &length, ident, ier);
-    if (length <= 0) ident[0] = '\0';
-}
-
 // The history of a solid into a zeroed array of 5 x steps + 2 ints; the
 // status of the read.
 int read_history(int model, int solid, int steps, std::vector<int> *history)
@@ -209,6 +201,25 @@ bool rewrite_limit_trims(std::vector<int> &h, int steps)
 
 }  // namespace
 
+void read_solid_ident(int element, char ident[CAT_TITLE_SIZE], int *ier)
+{
+    int length = 0;
+    ident[0] = '\0';
+    get_ent_ident(&element, &length, ident, ier);
+    if (length <= 0) ident[0] = '\0';
+    ident[CAT_TITLE_SIZE - 1] = '\0';
+    strip_trailing_blanks(ident);
+}
+
+void add_solid_ident_tag(int element, Gco_data *gco_data, int slot)
+{
+    if (!use_ident_tags()) return;
+    char ident[CAT_TITLE_SIZE];
+    int ier = 0;
+    read_solid_ident(element, ident, &ier);
+    if (ier == 0 && ident[0]) add_tag_attribute(gco_data, slot, ident);
+}
+
 const char *csg_operation_name(int code)
 {
     return code >= 0 && code <= 32 ? OPERATION_NAMES[code] : "Unknown";
@@ -287,7 +298,7 @@ int read_csg_gco(int model, int count, int detail, int *context, int *gco_ids, G
             if (*num_ents > before && gco_data[before].header && gco_data[before].header->entity_type == 30) {
                 char ident[CAT_TITLE_SIZE];
                 int ident_ier = 0;
-                read_ident_text(e.jent, ident, &ident_ier);
+                read_solid_ident(e.jent, ident, &ident_ier);
                 if (o.mprops && !add_solid_mass_props(model, e.jent, ident, gco_data, before))
                     print_progress_warn("Warning: No mass props available for solid %s catia id %d\n", ident, e.jent);
                 if (use_ident_tags() && ident[0] && ident_ier == 0) add_tag_attribute(gco_data, before, ident);
@@ -870,7 +881,7 @@ int RD_csg_details_CATIA(int model, int solid, int layer, int detail, int *conte
     if (cat_debug_level == 21) print_csg_history_table(model, solid, steps, history.data(), table);
     char ident[CAT_TITLE_SIZE];
     int ident_ier = 0;
-    read_ident_text(solid, ident, &ident_ier);
+    read_solid_ident(solid, ident, &ident_ier);
 
     Gco_data *gco_data = block->gco_data;
     for (int k = 0; k < steps; ++k) {

@@ -90,7 +90,11 @@ int solid_bodies(int solid, std::vector<int> *bodies)
     if (!linked_records(list, &links)) return IER_SHORT_RECORD;
     for (int r : links) {
         if (!is_solide_body(r)) continue;
-        const int id = get_index_elem_number_at(r);
+        // The body's number from its DATA pointer, the flag byte masked
+        // under KS_QRN_FULL_DRA as every pointer of such a model; none (a
+        // null or unreadable pointer) is no body.
+        const int data = get_index_data_addr(4 * r);
+        const int id = data <= 0 ? 0 : data / 8 + 1;
         // A body listed twice would be read twice into one solid.
         if (id <= 0 || id == solid || std::find(bodies->begin(), bodies->end(), id) != bodies->end()) continue;
         bodies->push_back(id);
@@ -173,6 +177,9 @@ void finish_solid_body(int model, const std::vector<Body_entry> &table, size_t k
         set_entity_view_visibility(model, block->gco_data, block->num_ents, first, b.solid, nullptr, 0, SOLIDE_TYPE,
                                    nviews, views);
         reserve_block_slots(block, CAT_READER_HEADROOM);
+        // The texts take the SOLIDE's colour index: the text reader makes
+        // the RGB of an index itself, and an RGB given here would be taken
+        // for an index and converted a second time.
         read_element_texts(model, b.solid, b.layer, b.colour, SOLIDE_TYPE, block, nviews, views);
         read_cat_attributes(model, b.solid, SOLIDE_TYPE, &block->gco_data[first]);
         if (o.mprops == MPROPS_ON) {
@@ -189,7 +196,7 @@ void finish_solid_body(int model, const std::vector<Body_entry> &table, size_t k
         }
     }
     Gco_data *gco_data = block->gco_data;
-    if (names_on() && ident[0]) {
+    if (names_on()) {
         size_t start = k;
         while (start > 0 && table[start - 1].solid == b.solid) --start;
         const size_t rank = k - start;
@@ -311,7 +318,15 @@ int read_solide_gco(int model, int *gco_ids, GCO_block_struct *block, int nviews
     Exact_block_scope scope(block);
     std::vector<Body_entry> table;
     const int types[1] = {SOLIDE_TYPE};
+    // The walk is bounded by the model's element count rather than a fixed
+    // 50000 steps: no ring holds more elements than the model, and a ring
+    // past 50000 elements keeps its later SOLIDEs.
+    int yielded = 0;
     walk_workspace(model, 1, types, nullptr, [&](int solid) {
+        // A ring that leads back to the element just handed over hands it
+        // over again: it is handled once.
+        if (solid == yielded) return true;
+        yielded = solid;
         int type = 0, subtype = 0, lmat = 0, layer = 0, show = 0, colour = 0, cdef = 0;
         if (entity_info(model, solid, &type, &subtype, &lmat, &layer, &show, &colour, &cdef) != 0) {
             debug4("Debug: in read_solide_gco entity_info error\n");

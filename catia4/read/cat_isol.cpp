@@ -100,6 +100,10 @@ const Body_list &list_bodies(int element)
     body_list.bodies.clear();
     body_list.last_ok = true;
     const int address = get_elem_data_addr(element);
+    // The bodies take the element blocks' sub-record walk with its bound,
+    // one record fewer than the model has elements, where the solid's own
+    // reference walks them all: the bound only ends a looping chain, and no
+    // sound chain holds every element of its model.
     body_list.status = address < 0 ? CAT_IER_BROKEN : walk_element_subrecords(address / 4, BODY_WALK, visit_body, &body_list);
     return body_list;
 }
@@ -178,14 +182,6 @@ int copy_body_facet(Body_copy &c, bool first_of_face)
 bool naming_on()
 {
     return use_ident_tags();
-}
-
-void read_ident(int element, char ident[CAT_TITLE_SIZE], int *ier)
-{
-    int length = 0;
-    ident[0] = '\0';
-    get_ent_ident(&element, &length, ident, ier);
-    if (length <= 0) ident[0] = '\0';
 }
 
 // An fsol from a data array into slot n; false when none was made (the slot
@@ -420,7 +416,7 @@ int RD_isol_CATIA(int model, int element, Gco_data *gco_data, int *gco_ids, int 
         add_colour_attribute(gco_data, n, 100, rgb);
         char ident[CAT_TITLE_SIZE];
         int ident_ier = 0;
-        read_ident(element, ident, &ident_ier);
+        read_solid_ident(element, ident, &ident_ier);
         if (naming_on() && ident[0]) add_tag_attribute(gco_data, n, ident);
         if (ident_ier != 0) return ident_ier;
         if (o.mprops && !add_solid_mass_props(model, element, ident, gco_data, n)) {
@@ -431,7 +427,7 @@ int RD_isol_CATIA(int model, int element, Gco_data *gco_data, int *gco_ids, int 
     }
     char ident[CAT_TITLE_SIZE];
     int ident_ier = 0;
-    read_ident(element, ident, &ident_ier);
+    read_solid_ident(element, ident, &ident_ier);
     std::vector<double> xmat;
     for (int k = 1; k <= bodies; ++k) {
         int body_lmat = 0;
@@ -525,7 +521,7 @@ void RD_isolate_bodies_CATIA(int model, int solid, int referenced, const double 
     char ident[CAT_TITLE_SIZE] = {};
     if (naming_on()) {
         int ident_ier = 0;
-        read_ident(referenced, ident, &ident_ier);
+        read_solid_ident(referenced, ident, &ident_ier);
     }
     const int rgb = colour_as_rgb(model, colour);
     std::vector<double> xmat;

@@ -77,7 +77,10 @@ int ieee_to_ibm_double(void *p);
 // Writes *value in the stored form of a platform (mvs 1: IBM long, else
 // big-endian IEEE) into out[8]; the writer encodes its reals by this too.
 void encode_model_double(const double *value, int mvs, void *out);
-// Writes *value in the stored form of the current model into out[8].
+// Writes *value in the stored form of the current model into out[8]. It
+// writes, yet keeps the encoding module's name: the readers that hand reals
+// back in stored form, and the split plane and contour frames they put
+// into that form, all go through this one routine (no put_ twin).
 void get_model_double(const double *value, void *out);
 // A stored real of the current model at p, decoded by the calling pattern
 // above (the form depends on cat_mvs_part at the time of the call).

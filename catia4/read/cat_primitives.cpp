@@ -46,14 +46,14 @@ constexpr int PRIMITIVE_NOT_PLACED = -2;
 // Visits every sub-record head of the element's records and of its
 // continuations (type below -1) until visit returns true: 0 then, -1 when
 // the chain ended, 1992 for a record without sub-records or a broken head,
-// 1999 for a continuation without a DATA record, 1991 at the walk bound.
+// 1999 for a continuation without a DATA record, 1991 once `records`
+// records were walked.
 template <class Visit>
-int walk_primitive_records(int element, Visit visit)
+int walk_primitive_records(int element, int records, Visit visit)
 {
     int record = get_elem_data_addr(element);
     if (record < 0) return CAT_IER_BROKEN;
-    const int bound = cat_walk_bound();
-    for (int links = 0; links < bound; ++links) {
+    for (int links = 0; links < records; ++links) {
         int count = 0, back = 0;
         if (read_block_half(CAT_BLOCK_DATA, record + 10, &count) != 0 || count <= 0) return CAT_IER_BROKEN;
         if (read_block_word(CAT_BLOCK_DATA, record, &back) != 0) return CAT_IER_BROKEN;
@@ -199,7 +199,7 @@ void fetch_definition(int primitive, const int *doubles, int n, double *out, int
 {
     Cat_subrecord_head head{};
     int owner = -1;
-    *ier = find_primitive_subrecord(primitive, DEFINITION_KIND, &head, &owner);
+    *ier = find_subrecord_below_limit(primitive, DEFINITION_KIND, &head, &owner);
     if (*ier != 0) return;
     for (int k = 0; k < n; ++k) {
         // A definition shorter than the reals its primitive reads is damaged.
@@ -283,15 +283,34 @@ Value_text format_value(double value)
 
 // ---- record chains and block room ------------------------------------------------------------------
 
-int find_primitive_subrecord(int element, int kind, Cat_subrecord_head *head, int *owner)
+namespace {
+
+int find_subrecord_within(int element, int kind, int records, Cat_subrecord_head *head, int *owner)
 {
-    const int r = walk_primitive_records(element, [&](const Cat_subrecord_head &h, int record_owner) {
+    const int r = walk_primitive_records(element, records, [&](const Cat_subrecord_head &h, int record_owner) {
         if (h.type != kind) return false;
         *head = h;
         *owner = record_owner;
         return true;
     });
     return r == -1 ? CAT_IER_BROKEN : r;
+}
+
+}  // namespace
+
+// Two chain bounds stand side by side: the primitive fetch, and the volume,
+// isolate and contour fetches that walk as it does, take as many records as
+// the model has elements; the analytic and surface-based fetches count
+// their first record as link 1 and stop below the element limit, one record
+// fewer. Each keeps the bound its own fetch is given.
+int find_primitive_subrecord(int element, int kind, Cat_subrecord_head *head, int *owner)
+{
+    return find_subrecord_within(element, kind, cat_walk_bound(), head, owner);
+}
+
+int find_subrecord_below_limit(int element, int kind, Cat_subrecord_head *head, int *owner)
+{
+    return find_subrecord_within(element, kind, cat_walk_bound() - 1, head, owner);
 }
 
 int find_elem_subrecord_head(int element, int kind, Cat_subrecord_head *head)
@@ -413,7 +432,7 @@ void get_split_plane_data_catia(int, int, int primitive, double *out, int *ier)
     if (*ier != 0) return;
     Cat_subrecord_head head{};
     int owner = -1, flag = 0;
-    find_primitive_subrecord(primitive, DEFINITION_KIND, &head, &owner);
+    find_subrecord_below_limit(primitive, DEFINITION_KIND, &head, &owner);
     if (read_block_half(CAT_BLOCK_DATA, head.address + 12, &flag) != 0) {
         *ier = CAT_IER_BROKEN;
         return;
@@ -437,6 +456,8 @@ void get_cuboid_data_catia(int, int, int primitive, double *out, int *ier)
     for (int e = 0; e < 3; ++e) {
         const double *edge = v + 3 + 3 * e;
         lengths[e] = vec3_length(edge);
+        // A flat box's zero edge has no direction: 0 rather than the NaN
+        // of 0 / 0, which no later step could put right.
         for (int k = 0; k < 3; ++k) dirs[3 * e + k] = lengths[e] > 0 ? edge[k] / lengths[e] : 0.0;
     }
     for (int k = 0; k < 3; ++k) corner[k] = v[k] - (v[3 + k] + v[6 + k] + v[9 + k]) / 2;
@@ -643,7 +664,7 @@ void get_primitive_catia(const int *model, const int *solid, const int *primitiv
 
     bool have_transform = false, have_inverse = false;
     bool singular = false;
-    const int r = walk_primitive_records(*primitive, [&](const Cat_subrecord_head &h, int) {
+    const int r = walk_primitive_records(*primitive, cat_walk_bound(), [&](const Cat_subrecord_head &h, int) {
         if (h.type == TRANSFORM_KIND && !have_transform) {
             if (h.length < 13 || get_block_items(CAT_BLOCK_DATA, 1, h.address + 8, 96, trasfc) != 0) {
                 singular = true;
@@ -922,7 +943,8 @@ void RD_csg_primitive_CATIA(int model, int solid, int primitive, int detail, int
     if (*ier != 0) {
         // The dispatch owns this message: a reader's -1 reads "Unsupported"
         // here, also where the volume and import readers call their -1 a
-        // reading failure.
+        // reading failure and where a prism, pyramid, pipe or vase gives -1
+        // after its own geometry message.
         if (*ier == -1)
             print_progress_error("ERROR  : Unsupported primitive type %d %s\n", *type, name);
         else
@@ -932,6 +954,6 @@ void RD_csg_primitive_CATIA(int model, int solid, int primitive, int detail, int
     print_progress_read("INFO : catia csol id %d - gco id %d - %s primitive processed\n", solid, *num_ents - 1, name);
     const int id = *gco_id;
     if (id <= 0 || id < before || id >= *num_ents || !block->gco_data[id].header) return;
-    if (use_ident_tags()) add_ident_tag(primitive, block->gco_data, id);
+    add_solid_ident_tag(primitive, block->gco_data, id);
     add_colour_attribute(block->gco_data, id, 100, colour_as_rgb(model, colour));
 }

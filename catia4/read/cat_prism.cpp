@@ -310,7 +310,9 @@ void RD_prism_CATIA(int model, int solid, int primitive, const double *trasfc, c
     int nbdom_data = 0;
     get_prism_data_catia(&model, &solid, &primitive, &nbdom_data, counts.data(), curves, nbct, sweep_stored,
                          limit_stored[0], limit_stored[1], ier);
-    if (*ier == 0 && nbdom_data != nbdom) *ier = CAT_IER_BROKEN;
+    // A prism of no domain is damage: its contour plane would come from a
+    // chain that never runs, and its sweep would hold nothing.
+    if (*ier == 0 && (nbdom_data != nbdom || nbdom < 1)) *ier = CAT_IER_BROKEN;
     if (*ier != 0) {
         print_progress_error("Error: reading prism data - solid %d\n", solid);
         return;

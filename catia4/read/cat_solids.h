@@ -89,6 +89,9 @@ void RD_isolate_bodies_CATIA(int model, int solid, int referenced, const double 
 // through continuations of type below -1) and the INDEX word index of the
 // element whose record holds it; 0, 1992, 1999 or 1991.
 int find_primitive_subrecord(int element, int kind, Cat_subrecord_head *head, int *owner);
+// The same walk over at most the element limit less one records, as the
+// analytic and surface-based definitions are fetched.
+int find_subrecord_below_limit(int element, int kind, Cat_subrecord_head *head, int *owner);
 // The first sub-record of a kind as get_elem_subrecord finds it (the
 // element's own record and one continuation), by its head: 0, or that
 // lookup's code (-5 none of the kind, -2 a damaged record, -3 no record).
@@ -108,6 +111,11 @@ bool add_solid_mass_props(int model, int element, const char *ident, Gco_data *g
 // Free slots an isolated solid's bodies need beyond num_ents, grown when
 // short; false when the block cannot hold them.
 bool reserve_isol_slots(GCO_block_struct *block, int element, int per_body);
+// The element's ident without its trailing blanks ("" when it has none),
+// the form every solid and primitive is named by; *ier the ident reader's.
+void read_solid_ident(int element, char ident[CAT_TITLE_SIZE], int *ier);
+// cnode or ppoint on: that ident, when it is not empty, as the slot's TAG.
+void add_solid_ident_tag(int element, Gco_data *gco_data, int slot);
 
 // ============================================================================
 // Plane frames and placements

@@ -98,7 +98,7 @@ int fetch_definition(int primitive, int length, Cat_subrecord_head *head, int *e
                      int *second_spans)
 {
     int owner = -1;
-    const int ier = find_primitive_subrecord(primitive, DEFINITION_KIND, head, &owner);
+    const int ier = find_subrecord_below_limit(primitive, DEFINITION_KIND, head, &owner);
     if (ier != 0) return ier;
     if (head->length < length) return CAT_IER_BROKEN;
     if (read_block_half(CAT_BLOCK_DATA, head->address + 24, first_spans) != 0 ||
@@ -708,7 +708,7 @@ void RD_close_CATIA(int model, int solid, int primitive, const double *trasfc, c
             print_progress_debug("<FEAT> : Close surface catia id %d type %d - gco id %d\n", element, b.type, base);
         print_progress_info("Close simplification of surf id %d\n", base);
         simplify_primitive_surface(gco_data, base, s1, s2);
-        if (use_ident_tags()) add_ident_tag(element, gco_data, base);
+        add_solid_ident_tag(element, gco_data, base);
         add_colour_attribute(gco_data, base, 100, colour_as_rgb(model, b.colour));
         break;
     case TYPE_FACE: {

@@ -111,7 +111,9 @@ int find_import_volume(int model, int solid, int primitive, int *volume)
     const int i = get_elem_index_word(local);
     const int target = i < 0 ? -1 : get_index_ptr(i, IMPORT_LINK_WORD);
     if (target < 0) return -1;
-    *volume = get_index_elem_number_at(target);
+    // The volume's DATA pointer read as the volume primitive reads it.
+    const int w = get_index_ptr(target, 5);
+    *volume = w < 0 ? 0 : (w + 2) / 2;
     return *volume > 0 ? 0 : -1;
 }
 

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "catia4/read/cat_solids.h"
+#include "catia4/read/cat_surface_prims.h"
 #include "catia4/read/cat_walk_internal.h"
 #include "gco/topology.h"
 #include "geometry/bspline.h"
@@ -17,6 +18,7 @@
 #include "tests/catia4/read/cat_assembly_fixture.h"
 #include "tests/catia4/read/cat_read_fixture.h"
 #include "tests/support/cat_env.h"
+#include "tests/support/cat_surface_prim_builder.h"
 #include "tests/support/progress_fixture.h"
 
 namespace {
@@ -125,14 +127,15 @@ Cat_subrecord body(int npts = 8, int nface = 6, int nedge = 12)
     return s;
 }
 
-// A point and an isolated solid BLOCK.1 of these bodies in the master
-// workspace.
-Cat_model_image isol_model(const std::vector<Cat_subrecord> &bodies, Cat_elem_ref *solid)
+// A point and an isolated solid (BLOCK.1 unless named) of these bodies in
+// the master workspace.
+Cat_model_image isol_model(const std::vector<Cat_subrecord> &bodies, Cat_elem_ref *solid,
+                           const std::string &ident = "BLOCK.1")
 {
     Cat_model_image m = cat_new_model("ISOL");
     const Cat_elem_ref point = cat_add_element(m, 1, 0, 0, {cat_reals_subrecord(2, {1, 2, 3}, 0)});
     show(m, point.index);
-    *solid = cat_add_isol_solid(m, bodies, "BLOCK.1");
+    *solid = cat_add_isol_solid(m, bodies, ident);
     show(m, solid->index);
     cat_set_master_workspace(m, cat_add_workspace(m, {{point.index, solid->index}}));
     return m;
@@ -368,6 +371,44 @@ TEST_F(Csg_test, AnalyticPrimitivesArePlaced)
             EXPECT_DOUBLE_EQ(plane->org[2], -5);
         }
     }
+}
+
+TEST_F(Csg_test, DefinitionFetchesStopAtTheirOwnChainBounds)
+{
+    // Each definition lies in its continuation, a chain of two records. The
+    // analytic and surface-based fetches walk one record fewer than the
+    // element limit; the contour fetches as many records as the model has
+    // elements.
+    Cat_model_image m = cat_new_model("BOUND");
+    Cat_primitive_def box = cuboid();
+    box.definition_in_continuation = true;
+    Cat_primitive_def prism;
+    prism.subtype = 4;
+    prism.definition_bytes = cat_prism_definition({0, 0, 1, 0}, {}, {0, 0, 1}, {0, 0, 1, 0}, {0, 0, 1, -10}, 0);
+    prism.definition_in_continuation = true;
+    Cat_surface_prim_def face;
+    face.base = cat_add_bicubic_patch(m).index;
+    face.in_continuation = true;
+    const int cube = cat_add_primitive(m, box).element, sweep = cat_add_primitive(m, prism).element;
+    const int polyhedral = cat_add_surface_primitive(m, face).element;
+    ASSERT_EQ(open_model(write_model("bound.model", m)), 0);
+    for (int limit : {2, 3}) {
+        SCOPED_TRACE(limit);
+        set_max_index_records(&limit);
+        const int model = 1, solid = 0;
+        double out[16];
+        int ier = -7;
+        get_cuboid_data_catia(model, solid, cube, out, &ier);
+        EXPECT_EQ(ier, limit == 2 ? CAT_IER_BOUND : 0);
+        int base = 0, u_spans = 0, v_spans = 0;
+        get_surface_prim_data_catia(model, solid, polyhedral, &base, &u_spans, &v_spans, &ier);
+        EXPECT_EQ(ier, limit == 2 ? CAT_IER_BOUND : 0);
+        int nbdom = -1, counts[4], curves[4];
+        double q[3], limit1[9], limit2[9];
+        get_prism_data_catia(&model, &solid, &sweep, &nbdom, counts, curves, 4, q, limit1, limit2, &ier);
+        EXPECT_EQ(ier, 0);
+    }
+    end_cat_read();
 }
 
 // ---- CSG solids ---------------------------------------------------------------------------------
@@ -608,6 +649,48 @@ TEST_F(Csg_test, SolidTakesMassPropertiesNameAndColour)
         EXPECT_EQ(find_attribute(block.gco_data, id, 80001, &position) == 0, id == k) << id;
     }
     EXPECT_EQ(csols, 2);
+}
+
+TEST_F(Csg_test, SolidNamesLoseTheTrailingBlanksOfTheirIdents)
+{
+    translator_options.mprops = MPROPS_ON;
+    Cat_primitive_def prim = cuboid();
+    prim.ident = "PRIM.1  ";
+    const std::string path = write_model("blanks.model", csg_model({1}, {prim}, 0, "BOX.1   "));
+    ASSERT_EQ(read_model(path), 0) << progress_text();
+    const int k = first_of_type(block, 30), p = first_of_type(block, 29);
+    ASSERT_GE(k, 0) << progress_text();
+    ASSERT_GE(p, 0) << progress_text();
+    EXPECT_EQ(tag_of(block, k), "BOX.1");
+    EXPECT_EQ(tag_of(block, p), "PRIM.1");
+    EXPECT_TRUE(contains(progress_text(), "Warning: No mass props available for solid BOX.1 catia id ")) << progress_text();
+
+    // The detail tree names the last step by the solid.
+    translator_options.csg_entity = -1;
+    free_block();
+    ASSERT_EQ(read_model(path), 0) << progress_text();
+    EXPECT_EQ(tag_of(block, 4), "BOX.1 0");
+    translator_options.csg_entity = 0;
+
+    // An ident of blanks only names nothing.
+    free_block();
+    ASSERT_EQ(read_model(write_model("blank.model", csg_model({1}, {cuboid()}, 0, "    "))), 0) << progress_text();
+    const int blank = first_of_type(block, 30);
+    ASSERT_GE(blank, 0) << progress_text();
+    int position = 0;
+    EXPECT_NE(find_attribute(block.gco_data, blank, ATTR_TAG, &position), 0) << tag_of(block, blank);
+
+    for (int bodies : {1, 2}) {
+        SCOPED_TRACE(bodies);
+        free_block();
+        Cat_elem_ref solid{};
+        const Cat_model_image m = isol_model(std::vector<Cat_subrecord>(static_cast<size_t>(bodies), body()), &solid,
+                                             "BLOCK.1   ");
+        ASSERT_EQ(read_model(write_model("isol.model", m)), 0) << progress_text();
+        const int f = first_of_type(block, 28);
+        ASSERT_GE(f, 0) << progress_text();
+        EXPECT_EQ(tag_of(block, f), "BLOCK.1");
+    }
 }
 
 TEST_F(Csg_test, FlatteningSplicesNestedCsols)
@@ -1021,6 +1104,7 @@ struct Prism_spec {
     int extra_count = 0;   // curves counted beyond the ones linked
     size_t keep = 0;       // the definition cut to this many bytes when not 0
     bool composite = false;   // the square as one composite curve
+    bool no_domain = false;   // the definition counts no domain
 };
 
 // A CSG solid of one prism over a 10 x 10 square (lines listed out of order
@@ -1040,7 +1124,8 @@ Cat_model_image prism_model(const Prism_spec &spec, int mvs)
                                .index;
         curves = {square, curves[4]};
     }
-    const std::vector<int> counts = {spec.composite ? 1 : 4, 1 + spec.extra_count};
+    const std::vector<int> counts =
+        spec.no_domain ? std::vector<int>{} : std::vector<int>{spec.composite ? 1 : 4, 1 + spec.extra_count};
     Cat_primitive_def d;
     d.subtype = 4;
     d.definition_bytes = cat_prism_definition({0, 0, 1, 0}, counts, spec.sweep, spec.limit1, spec.limit2, mvs);
@@ -1103,7 +1188,9 @@ TEST_F(Csg_test, BadPrismsFailAlone)
         Prism_spec spec;
         const char *message;
     };
-    Case cases[5];
+    Case cases[6];
+    cases[5].spec.no_domain = true;
+    cases[5].message = "Error: reading prism data - solid";
     cases[4].spec.keep = 40;
     cases[4].message = "Error: reading prism contour data - solid";
     cases[0].spec.sweep = {0, 0, 0};
@@ -1382,6 +1469,54 @@ Cat_model_image sweep_model(int mvs, int missing, std::vector<int> *elements = n
 }
 
 }  // namespace
+
+TEST(SweepPlacement, ProfileConicKeepsItsShapeUnderScaleAndMirror)
+{
+    // An arc of radius 10 about the origin in the XY plane, placed by an
+    // identity traspa and then by trasfc: a scale by 2 with a shift of x + 1,
+    // or the mirror z -> 5 - z. The arc is the same arc moved: its centre
+    // and radius move with the placement and its frame stays right-handed.
+    struct Case {
+        const char *name;
+        double trasfc[12];
+        double centre[3];
+        double radius;
+    };
+    const Case cases[] = {
+        {"scale", {2, 0, 0, 0, 2, 0, 0, 0, 2, 1, 0, 0}, {1, 0, 0}, 20},
+        {"mirror", {1, 0, 0, 0, 1, 0, 0, 0, -1, 0, 0, 5}, {0, 0, 5}, 10},
+    };
+    const double identity[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    const double frame[9] = {0, 1, 0, 0, 0, 1, 0, 0, 0};   // origin, u = x, v = y
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Gco_data data[2] = {};
+        const double vertex[3] = {0, 0, 0};
+        double orient[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+        data[1].entity = create_conic(200, vertex, 10.0, 0.0, 3.0, orient);
+        data[1].header = create_entity_header(600, 2, 0, 'm', 'y', 'y', 'g');
+        const int ids[1] = {1};
+        double plane[12];
+        ASSERT_EQ(place_sweep_curves(data, ids, 1, frame, identity, c.trasfc, plane), 0);
+        const auto *arc = static_cast<const Gco_conic *>(data[1].entity);
+        const double(*o)[3] = arc->orient;
+        const double det = o[0][0] * (o[1][1] * o[2][2] - o[1][2] * o[2][1]) -
+                           o[0][1] * (o[1][0] * o[2][2] - o[1][2] * o[2][0]) +
+                           o[0][2] * (o[1][0] * o[2][1] - o[1][1] * o[2][0]);
+        EXPECT_NEAR(det, 1, 1e-12);
+        EXPECT_NEAR(arc->hmajor, c.radius, 1e-12);
+        const double t[3] = {0, 0.5, 1};
+        double p[9];
+        ASSERT_EQ(eval_curve_points(data, 1, 3, t, 1, p), 0);
+        for (int k = 0; k < 3; ++k) {
+            const double dx = p[3 * k] - c.centre[0], dy = p[3 * k + 1] - c.centre[1];
+            EXPECT_NEAR(std::sqrt(dx * dx + dy * dy), c.radius, 1e-9) << k;
+            EXPECT_NEAR(p[3 * k + 2], c.centre[2], 1e-9) << k;
+        }
+        EXPECT_NEAR(p[0], c.centre[0] + c.radius, 1e-9);   // the start stays on the x axis
+        release_gco_slot(data, 1);
+    }
+}
 
 TEST_F(Csg_test, SweepOfCircleAlongLineAndArc)
 {

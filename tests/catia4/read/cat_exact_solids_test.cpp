@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "tests/catia4/read/cat_read_fixture.h"
 #include "tests/catia4/read/cat_test_util.h"
 #include "tests/support/cat_exact_builder.h"
+#include "tests/support/cat_feature_builder.h"
 #include "tests/support/gco_records.h"
 
 namespace {
@@ -1069,6 +1071,102 @@ TEST_F(Exact_read, SolideWhoseTagIsMaskedOffIsConsumedWithoutEntities)
     EXPECT_EQ(of_type(GCO_FACE), 6);
     EXPECT_EQ(of_type(GCO_STRING), 12);
     EXPECT_EQ(of_type(GCO_OPEN_SOLID), 0);
+}
+
+namespace {
+
+// One box volume as the only body of SOLIDE S (or as the volume of the
+// local solid that an import primitive of smart solid SMART.1 reads), all
+// in the master workspace; the body's INDEX record out.
+Cat_model_image one_body_model(bool import, int *body)
+{
+    Cat_model_image m = cat_new_model("KS ONE BODY", 0);
+    const Cat_box_refs box = cat_add_box(m, {});
+    std::vector<int> ring = box.ring;
+    const Cat_elem_ref volume = cat_add_box_volume(m, box);
+    *body = volume.index;
+    if (!import) {
+        ring.push_back(volume.index);
+        ring.push_back(cat_add_solide(m, {volume.index}, "S", 5).index);
+        cat_set_master_workspace(m, cat_add_workspace(m, {ring}));
+        return m;
+    }
+    Cat_primitive_def def;
+    def.subtype = 46;
+    const Cat_elem_ref solid = cat_add_csg_solid(m, {1}, {cat_add_primitive(m, def).index}, "SMART.1");
+    const Cat_elem_ref local = cat_add_local_solid(m, {1}, {volume.index});
+    cat_set_local_solid_ring(m, solid.index, {cat_add_element(m, 17, 0, 2).index, local.index});
+    cat_show_in_master(m, {solid});
+    return m;
+}
+
+}  // namespace
+
+TEST_F(Exact_read, SolideThatTheWalkYieldsAgainIsReadOnce)
+{
+    // A ring whose SOLIDE names itself as the next element: the walk hands
+    // it over at every step, and csg_brep takes it while it is read.
+    translator_options.csg_brep = 1;
+    Cat_model_image m = cat_new_model("KS SOLIDE RING", 0);
+    const Cat_box_refs box = cat_add_box(m, {});
+    std::vector<int> ring = box.ring;
+    const int body = cat_add_box_volume(m, box).index;
+    ring.push_back(body);
+    const Cat_elem_ref solide = cat_add_solide(m, {body}, "S", 5);
+    ring.push_back(solide.index);
+    cat_set_master_workspace(m, cat_add_workspace(m, {ring}));
+    cat_set_ring_next(m, solide.index, solide.index);
+    read_model(write_model("solide_ring.model", m));
+    EXPECT_EQ(occurrences(progress_text(), "Solide S brep evaluation.\n"), 1) << progress_text();
+    EXPECT_EQ(of_type(GCO_BSOLID), 1) << progress_text();
+}
+
+TEST_F(Exact_read, BodiesOfAnUnnamedSolideAreNamedByTheirRank)
+{
+    Cat_model_image m = cat_new_model("KS UNNAMED", 0);
+    std::vector<int> ring, bodies;
+    for (int k = 0; k < 3; ++k) {
+        const Cat_box_refs box = cat_add_box(m, {{3.0 * k, 0, 0}, {1, 1, 1}});
+        ring.insert(ring.end(), box.ring.begin(), box.ring.end());
+        bodies.push_back(cat_add_box_volume(m, box).index);
+    }
+    ring.push_back(cat_add_solide(m, bodies, "", 5).index);
+    cat_set_master_workspace(m, cat_add_workspace(m, {ring}));
+    ASSERT_EQ(read_model(write_model("unnamed.model", m)), 0) << progress_text();
+    std::vector<int> solids;
+    ASSERT_EQ(of_type(GCO_BSOLID, &solids), 3) << progress_text();
+    const std::string names[3] = {"", "#1", "#2"};
+    for (int k = 0; k < 3; ++k) {
+        char tag[96] = "?";
+        EXPECT_EQ(copy_tag_attribute(block.gco_data, solids[static_cast<size_t>(k)], tag, sizeof tag), 0) << k;
+        EXPECT_EQ(std::string(tag), names[k]);
+    }
+}
+
+TEST_F(Exact_read, FlaggedBodyAndVolumePointersAreMaskedUnderTheFullDataSwitch)
+{
+    // The DATA pointer of the SOLIDE's body, or of the volume an import
+    // reads, carries a flag byte on top: under KS_QRN_FULL_DRA the low 24
+    // bits name the element; without it the whole word names none.
+    translator_options.smart = 1;
+    for (bool import : {false, true})
+        for (bool masked : {true, false}) {
+            SCOPED_TRACE(std::string(import ? "import" : "SOLIDE") + (masked ? " masked" : " whole"));
+            std::optional<Scoped_cat_env> dra;
+            if (masked) dra.emplace("KS_QRN_FULL_DRA", "1");
+            free_block();
+            int body = 0;
+            Cat_model_image m = one_body_model(import, &body);
+            cat_set_index_word(m, body, 5, cat_get_index_word(m, body, 5) | 0x01000000u);
+            const size_t before = progress_text().size();
+            read_model(write_model("flagged_body.model", m));
+            const std::string text = progress_text().substr(before);
+            EXPECT_EQ(of_type(GCO_BSOLID), masked ? 1 : 0) << text;
+            EXPECT_EQ(of_type(GCO_PSOL), masked && import ? 1 : 0) << text;
+            if (!masked) {
+                EXPECT_TRUE(contains(text, import ? "CSG solid primitive not read" : "Error: processing body")) << text;
+            }
+        }
 }
 
 TEST_F(Exact_read, SkinsOfOneSkdPassSumTheirFacesMassProperties)
