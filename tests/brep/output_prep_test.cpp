@@ -282,6 +282,30 @@ TEST_F(OutputPrep, UvGapAfterAMovedStartKeepsTheIsoKindTheCurveHadBefore)
     EXPECT_DOUBLE_EQ(e2[0], 0.504);
 }
 
+// The curves of a joint hold it relative to their own origins: prev's
+// origin lies far from it (0.8) and cannot hold 0.2 itself, so the joint
+// takes the value prev holds and the two ends meet exactly.
+TEST_F(OutputPrep, UvJointOfCurvesWithFarOriginsMeetsExactly)
+{
+    Test_block b;
+    const int face = add_face(b, add_flat_psurface(b), {{{0, 1}, {0, 1}, {0, 1}}});
+    Gco_face *f = entity<Gco_face>(b, face);
+    // Each line stored relative to its first point, as a read gives it.
+    auto line = [](double u0, double v0, double u1, double v1) {
+        const double pts[8] = {0, 0, 0, 1, u1 - u0, v1 - v0, 0, 1}, knots[2] = {0, 1}, origin[3] = {u0, v0, 0},
+                     extents[2] = {0, 1};
+        return create_pcurve(GCO_CREATE_PCURVE_N, 1, 2, pts, knots, origin, 0, extents);
+    };
+    f->edgecurve[0] = line(0.8, 0.3, 0.19999999999999996, 0.3);
+    f->edgecurve[1] = line(0.2, 0.3, 0.1, 0.6);
+    f->edgecurve[2] = line(0.1, 0.6, 0.8, 0.3);
+    ASSERT_EQ(check_face_uv_domains(b.data(), face), 0);
+    const Gco_pcurve *prev = f->edgecurve[0], *cur = f->edgecurve[1];
+    const double end = prev->origin[0] + prev->points[4], start = cur->origin[0] + cur->points[0];
+    EXPECT_EQ(end, start);
+    EXPECT_NEAR(start, 0.2, 1e-15);
+}
+
 // ---- analytic surfaces as psurfaces ----------------------------------------------------------------------------
 
 TEST_F(OutputPrep, PlaneAndCylinderFacesBecomePsurfacesOverTheirExtents)
