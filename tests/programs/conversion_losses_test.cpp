@@ -182,14 +182,20 @@ TEST(ConversionRows, EachRowOfTheTableHoldsOnItsRoute)
         {"faceted solids, morvelt: the facets and the name",
          [&](Rows_run &r, const std::string &out) { r.morvelt(dir.file("elements.model"), out); }, false,
          [](Rows_database &db, const Rows_run &) { expect_unit_cube_facets(db, "CUBE.1", true); }},
-        {"faceted solids, morvelt, danisk, morvelt: every facet",
+        {"faceted solids, morvelt, danisk, morvelt: every facet and the one colour",
          [&](Rows_run &r, const std::string &out) {
              r.morvelt(dir.file("elements.model"), dir.file("cube1.sea"));
              r.danisk(dir.file("cube1.sea"), dir.file("cube.model"));
              r.morvelt(dir.file("cube.model"), out);
          },
          false,
-         [](Rows_database &db, const Rows_run &) { expect_unit_cube_facets(db, "CUBE.1", false); }},
+         [](Rows_database &db, const Rows_run &) {
+             expect_unit_cube_facets(db, "CUBE.1", false);
+             // The cube's colour index 7 of the CATIA V4 table: 33, 33, 33.
+             int kind = 0, colour = 0;
+             ASSERT_EQ(get_colour_attribute(db.block.data(), db.named("CUBE.1"), &kind, &colour), 0);
+             EXPECT_EQ(colour, 0x212121);
+         }},
         {"faceted solids, vinscar: every polygon facet and the name",
          [&](Rows_run &r, const std::string &out) {
              r.run("vinscar", {dir.file("quads.gco"), out, "progress_file", out + ".log"}, out + ".log");
