@@ -44,6 +44,16 @@ int cut_string_to_params(Gco_string *string, double lo, double hi)
     return trim_curve_to_range(&record, 0, lo / legs, hi / legs);
 }
 
+// True when every control point of the curve lies within tol of its first
+// in x, y and z: the curve, inside their hull, is a point.
+bool collapses_to_start(const Gco_pcurve *c, double tol)
+{
+    for (int i = 1; i < c->npoints; ++i)
+        for (int k = 0; k < 3; ++k)
+            if (!(std::fabs(c->points[4 * i + k] - c->points[k]) <= tol)) return false;
+    return true;
+}
+
 }  // namespace
 
 // ---- edge curves from (u,v) curves ------------------------------------------------------------
@@ -178,7 +188,21 @@ int create_edge_curve_from_uv(Gco_pcurve *uv_curve, Gco_data *surface, double to
         create_plane_edge_curve(uv_curve, static_cast<const Gco_plane *>(surface->entity), &made);
         result = made ? 0 : -1;
     } else if (type == GCO_PSURFACE) {
-        result = create_psurface_iso_edge_curve(uv_curve, static_cast<Gco_psurface *>(surface->entity), &made);
+        Gco_psurface *psurface = static_cast<Gco_psurface *>(surface->entity);
+        result = create_psurface_iso_edge_curve(uv_curve, psurface, &made);
+        // A flat bilinear net is a plane: its image of the (u,v) curve is
+        // exact, where a fit would move the curve again on every read. A
+        // curve whose image stays within the tolerance of its start is a
+        // point, as the fit would find.
+        Gco_plane frame{};
+        if (result == -1 && get_psurface_plane_frame(psurface, frame.org, frame.uvec, frame.vvec)) {
+            create_plane_edge_curve(uv_curve, &frame, &made);
+            result = made ? 0 : -1;
+            if (made && collapses_to_start(made, tol)) {
+                free_pcurve(&made);
+                return 1;
+            }
+        }
     } else if (type != 0) {
         void *iso = nullptr;
         int kind = 0;

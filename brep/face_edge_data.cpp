@@ -9,8 +9,10 @@
 #include "brep/conversion_services.h"
 #include "brep/edge_uv.h"
 #include "brep/seam_split.h"
+#include "brep/face_geometry.h"
 
 #include "gco/freeform.h"
+#include "geometry/curve_ops.h"
 #include "geometry/surface_query.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
@@ -55,11 +57,38 @@ int edge_by_type(Gco_data *gco_data, int sid, int cid, int dir, double tol, Meth
     return make_edge_uv_curve_by_type_fixed_tol(gco_data, sid, cid, dir, ends, c);
 }
 
+// On a flat bilinear net, a slot's uv curve whose exact image is the
+// edge's 3D curve is that edge's uv curve already: a rebuild could only
+// round it, and so move the face on every write.
+bool slot_curve_maps_onto_edge(Gco_data *gco_data, const Gco_face *f, int slot, int curve_id)
+{
+    Gco_pcurve *uv = f->edgecurve[slot];
+    if (!uv || uv->type != 'n' || edge_uv::record_type(gco_data, f->surfid) != GCO_PSURFACE ||
+        edge_uv::record_type(gco_data, curve_id) != GCO_PCURVE)
+        return false;
+    Gco_plane frame{};
+    if (!get_psurface_plane_frame(static_cast<const Gco_psurface *>(gco_data[f->surfid].entity), frame.org,
+                                  frame.uvec, frame.vvec))
+        return false;
+    Gco_pcurve *run = f->direction[slot] < 1 ? copy_pcurve(&uv) : uv;
+    if (!run) return false;
+    if (run != uv) reverse_pcurve(&run);
+    Gco_pcurve *image = nullptr;
+    create_plane_edge_curve(run, &frame, &image);
+    if (run != uv) free_pcurve(&run);
+    const Gco_pcurve *edge = static_cast<const Gco_pcurve *>(gco_data[curve_id].entity);
+    const bool same = image && image->type == edge->type && image->trim == edge->trim &&
+                      compare_pcurves(image, edge, 0.0) == 1;
+    free_pcurve(&image);
+    return same;
+}
+
 int edge_slot(Gco_data *gco_data, Gco_face *f, int slot, double pole_tol, double tol, Method method)
 {
     Gco_edge *e = edge_record(gco_data, f->edgeptr[slot]);
     if (!e) return -1;
     const int sid = f->surfid, cid = e->curvid, dir = f->direction[slot];
+    if (method == Method::OUTPUT && slot_curve_maps_onto_edge(gco_data, f, slot, cid)) return 0;
     double ends[6];
     Gco_pcurve *c = nullptr;
     if (method == Method::SAMPLING || method == Method::SIMPLE)

@@ -101,6 +101,20 @@ bool joint_value(const Curve_end &prev, const Curve_end &cur, int k, double tol,
     return true;
 }
 
+// Writes the joint's value in coordinate k into the previous curve's last
+// control point and this curve's first. Both hold it relative to their own
+// origins, and a curve whose origin lies far from the joint cannot hold
+// every value: the joint then takes the value that curve holds, so that
+// the two ends meet exactly and the next closing finds no gap to move.
+void set_joint(Gco_pcurve *prev, Gco_pcurve *cur, int k, double value)
+{
+    double *end = prev->points + 4 * (prev->npoints - 1) + k, *start = cur->points + k;
+    *end = value - prev->origin[k];
+    const double held = prev->origin[k] + *end;
+    *start = held - cur->origin[k];
+    if (cur->origin[k] + *start != held) *start = value - cur->origin[k];
+}
+
 // ---- face dump --------------------------------------------------------------------------------------
 
 const char *const END_LINE = "---------------------- END ---------------------------\n";
@@ -296,16 +310,10 @@ int check_face_uv_domains(Gco_data *gco_data, int face)
             if (prev) {
                 Curve_end a = curve_end(prev, tu, tv);
                 a.uiso = prev_uiso, a.viso = prev_viso;
-                const int last = prev->npoints - 1;
                 double value;
-                if (joint_value(a, b, 0, tu, range[0], range[2], &value)) {
-                    prev->points[4 * last] = value - prev->origin[0];
-                    cur->points[0] = value - cur->origin[0];
-                }
-                if (joint_value(a, b, 1, tv, range[1], range[3], &value)) {
-                    prev->points[4 * last + 1] = value - prev->origin[1];
-                    cur->points[1] = value - cur->origin[1];
-                }
+                for (int c = 0; c < 2; ++c)
+                    if (joint_value(a, b, c, c == 0 ? tu : tv, range[c], range[c + 2], &value))
+                        set_joint(prev, cur, c, value);
                 free_pcurve_segment_data(&prev->segment_data);
                 free_pcurve_segment_data(&cur->segment_data);
             }

@@ -84,6 +84,35 @@ void get_psurface_extents(const Gco_psurface *ps, double *domain)
     }
 }
 
+bool get_psurface_plane_frame(const Gco_psurface *ps, double *org, double *uvec, double *vvec)
+{
+    if (!ps || ps->degree_u != 1 || ps->degree_v != 1 || ps->ncols != 2 || ps->nrows != 2 || !ps->rows ||
+        (ps->type == 'n' && (!ps->uknots || !ps->vknots)))
+        return false;
+    const double *p00 = ps->rows[0], *p10 = ps->rows[0] + 4, *p01 = ps->rows[1], *p11 = ps->rows[1] + 4;
+    // Equal weights cancel; unequal ones make the map projective.
+    if (ps->rational && (p10[3] != p00[3] || p01[3] != p00[3] || p11[3] != p00[3])) return false;
+    double domain[4];
+    get_psurface_extents(ps, domain);
+    const double du = domain[2] - domain[0], dv = domain[3] - domain[1];
+    if (!(du > 0.0) || !(dv > 0.0)) return false;
+    double a[3], b[3], skew[3], normal[3];
+    for (int c = 0; c < 3; ++c) {
+        a[c] = p10[c] - p00[c];
+        b[c] = p01[c] - p00[c];
+        skew[c] = p11[c] - p10[c] - b[c];
+    }
+    const double la = vec3_length(a), lb = vec3_length(b);
+    vec3_cross(a, b, normal);
+    if (!(vec3_length(normal) > 1e-12 * la * lb) || !(vec3_length(skew) <= 1e-12 * (la + lb))) return false;
+    for (int c = 0; c < 3; ++c) {
+        uvec[c] = a[c] / du;
+        vvec[c] = b[c] / dv;
+        org[c] = ps->origin[c] + p00[c] - domain[0] * uvec[c] - domain[1] * vvec[c];
+    }
+    return true;
+}
+
 void get_generator_range(const Gco_generator *g, double *lo, double *hi)
 {
     *lo = 0.0;

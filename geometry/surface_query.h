@@ -42,6 +42,13 @@ void get_surface_uv_range(Gco_data *gco_data, int id, double *domain);
 int check_surface_closed(Gco_data *gco_data, int id, int *uclosed, int *vclosed, double *domain);
 
 void get_psurface_extents(const Gco_psurface *psurface, double *domain);
+// A psurface of one bilinear patch (degree 1, 2 x 2 points, equal weights)
+// whose corners make a parallelogram is a plane, parameterised affinely:
+// S(u, v) = org + u uvec + v vvec over its whole (u, v) domain. True with
+// that frame; false (frame untouched) for every other net, and for one whose
+// sides are parallel or whose corners leave the parallelogram by more than
+// 1e-12 of its sides.
+bool get_psurface_plane_frame(const Gco_psurface *psurface, double *org, double *uvec, double *vvec);
 void get_tcylinder_extents(const Gco_tcylinder *tcylinder, double *domain);
 void get_srevolution_extents(const Gco_srevolution *srevolution, double *domain);
 void get_cone_extents(const Gco_cone *cone, double *domain);

@@ -272,11 +272,15 @@ void read_desc_fsol(int w, double *xmat, int *lmat, int *ier)
         c.in += 2;
         if (facets < 1 || facets > INT32_MAX - total) return;
         if (colours && grow_facet_colours(total + facets) != 0) return;
-        const int colour = (value & FACE_COLOUR_GIVEN) ? static_cast<int>(value - FACE_COLOUR_GIVEN) : 128;
+        // A face without a colour of its own gives every facet the byte
+        // that means no colour: as 128 + 1 and 256 - 129 its facets would
+        // decode as white, the first one marked as continuing a face.
+        const bool given = (value & FACE_COLOUR_GIVEN) != 0;
+        const int colour = static_cast<int>(value - FACE_COLOUR_GIVEN);
         for (int k = 0; k < facets; ++k) {
             if (colours) {
-                fsol_facet_colours.bytes[total + k] =
-                    static_cast<unsigned char>(k == 0 ? colour + 1 : 256 - (colour + 1));
+                fsol_facet_colours.bytes[total + k] = static_cast<unsigned char>(
+                    !given ? NO_FACET_COLOUR_BYTE : k == 0 ? colour + 1 : 256 - (colour + 1));
                 fsol_facet_colours.count = total + k + 1;
             }
             if (copy_facet(c, k == 0) != 0) return;

@@ -294,7 +294,11 @@ const Gco_attributes *material_attribute_list(int material)
     memo.table = rerere_read_state.active_material_table;
     memo.number = material;
     memo.valid = true;
-    memo.list.reset(scratch.attributes, [](Gco_attributes *list) { free_attributes(&list); });
+    // A material that gives nothing leaves a null list, which the deleter
+    // is still handed when the memo moves on.
+    memo.list.reset(scratch.attributes, [](Gco_attributes *list) {
+        if (list) free_attributes(&list);
+    });
     return memo.list.get();
 }
 

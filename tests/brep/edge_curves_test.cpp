@@ -119,6 +119,85 @@ TEST(EdgeCurveFromUv, PlaneMapsTheControlPoints)
     free_pcurve(&uv);
 }
 
+// A bilinear net over the domain [u0, u0 + du] x [v0, v0 + dv] whose corners
+// are P00, P00 + a, P00 + b and P00 + a + b + twist.
+Gco_psurface *bilinear_net(char kind, const double *p00, const double *a, const double *b, const double *twist,
+                           double u0 = 0, double du = 1, double v0 = 0, double dv = 1)
+{
+    std::vector<double> xyz;
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 2; ++i)
+            for (int k = 0; k < 3; ++k) xyz.push_back(p00[k] + i * a[k] + j * b[k] + i * j * twist[k]);
+    Gco_psurface *ps = make_polynomial_psurface(1, 1, 2, 2, xyz, kind);
+    if (kind == 'n') {
+        ps->uknots[0] = u0, ps->uknots[1] = u0 + du;
+        ps->vknots[0] = v0, ps->vknots[1] = v0 + dv;
+    }
+    return ps;
+}
+
+// A flat bilinear net is a plane: the (u,v) curve maps through its frame
+// exactly, as on a plane, keeping degree, knots and weights; a twisted net
+// is no plane and gets the fitted cubic. A curve whose image stays at one
+// point is a point, as the fit finds it.
+TEST(EdgeCurveFromUv, FlatBilinearNetMapsLikeAPlane)
+{
+    const double p00[3] = {1, 2, 3}, a[3] = {3, 1, 2}, b[3] = {-1, 2, 0.5}, flat[3] = {0, 0, 0},
+                 twisted[3] = {0, 0, 0.5};
+    struct Case {
+        const char *name;
+        char kind;
+        const double *twist;
+        double u0, du, v0, dv;
+        bool exact;
+    } cases[] = {
+        {"NURBS net on its own knots", 'n', flat, 2, 3, -1, 4, true},
+        {"Bezier net", 'z', flat, 0, 1, 0, 1, true},
+        {"twisted net", 'n', twisted, 2, 3, -1, 4, false},
+    };
+    const double w = std::sqrt(0.5);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Gco_psurface *ps = bilinear_net(c.kind, p00, a, b, c.twist, c.u0, c.du, c.v0, c.dv);
+        Surface_record surface(GCO_PSURFACE, ps);
+        // A rational quadratic arc inside the domain.
+        const double pts[12] = {0.5 * c.du, 0, 0, 1, 0.5 * c.du, 0.4 * c.dv, 0, w, 0, 0.4 * c.dv, 0, 1};
+        const double knots[4] = {0, 0, 1, 1}, origin[3] = {c.u0 + 0.25 * c.du, c.v0 + 0.4 * c.dv, 0},
+                     extents[2] = {0, 1};
+        Gco_pcurve *uv = create_pcurve(GCO_CREATE_PCURVE_N, 2, 3, pts, knots, origin, 0, extents, 0, 1);
+        Gco_pcurve *edge = nullptr;
+        ASSERT_EQ(create_edge_curve_from_uv(uv, &surface.data, 0.001, &edge), 0);
+        ASSERT_NE(edge, nullptr);
+        if (c.exact) {
+            EXPECT_EQ(edge->degree, 2);
+            ASSERT_EQ(edge->npoints, 3);
+            EXPECT_EQ(edge->points[7], w);
+            for (int k = 0; k < 4; ++k) EXPECT_EQ(edge->knots[k], knots[k]);
+        } else {
+            EXPECT_EQ(edge->degree, 3);
+        }
+        // The fit runs on its own parameter: only its ends are compared.
+        double lo = 0, hi = 0;
+        get_pcurve_extents(edge, &lo, &hi);
+        for (double t : c.exact ? std::vector<double>{0.0, 0.3, 0.5, 1.0} : std::vector<double>{0.0, 1.0}) {
+            double q[3], want[3], got[3];
+            point_at(uv, t, q);
+            ASSERT_EQ(eval_psurface_points(ps, 1, q, want), 0);
+            point_at(edge, lo + t * (hi - lo), got);
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], want[k], c.exact ? 1e-12 : 0.001);
+        }
+        free_pcurve(&edge);
+        free_pcurve(&uv);
+
+        const double still[12] = {0, 0, 0, 1, 1e-7, 0, 0, 1, 0, 1e-7, 0, 1};
+        uv = create_pcurve(GCO_CREATE_PCURVE_N, 2, 3, still, knots, origin, 0, extents);
+        EXPECT_EQ(create_edge_curve_from_uv(uv, &surface.data, 0.001, &edge), 1);
+        EXPECT_EQ(edge, nullptr);
+        free_pcurve(&uv);
+        free_psurface(&ps);
+    }
+}
+
 TEST(EdgeCurveFromUv, PolylineGeneratorKeepsEveryCorner)
 {
     // A tabulated cylinder whose generator is a three-point polyline: the

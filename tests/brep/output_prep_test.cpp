@@ -6,6 +6,7 @@
 #include "brep/brep.h"
 #include "brep/conversion_services.h"
 #include "brep/face_edge.h"
+#include "brep/face_geometry.h"
 #include "brep/face_split.h"
 #include "brep/facet.h"
 #include "brep/output_prep.h"
@@ -279,6 +280,30 @@ TEST_F(OutputPrep, UvGapAfterAMovedStartKeepsTheIsoKindTheCurveHadBefore)
     EXPECT_DOUBLE_EQ(e1[0], 0.502);
     EXPECT_DOUBLE_EQ(e1[3], 0.504);
     EXPECT_DOUBLE_EQ(e2[0], 0.504);
+}
+
+// The curves of a joint hold it relative to their own origins: prev's
+// origin lies far from it (0.8) and cannot hold 0.2 itself, so the joint
+// takes the value prev holds and the two ends meet exactly.
+TEST_F(OutputPrep, UvJointOfCurvesWithFarOriginsMeetsExactly)
+{
+    Test_block b;
+    const int face = add_face(b, add_flat_psurface(b), {{{0, 1}, {0, 1}, {0, 1}}});
+    Gco_face *f = entity<Gco_face>(b, face);
+    // Each line stored relative to its first point, as a read gives it.
+    auto line = [](double u0, double v0, double u1, double v1) {
+        const double pts[8] = {0, 0, 0, 1, u1 - u0, v1 - v0, 0, 1}, knots[2] = {0, 1}, origin[3] = {u0, v0, 0},
+                     extents[2] = {0, 1};
+        return create_pcurve(GCO_CREATE_PCURVE_N, 1, 2, pts, knots, origin, 0, extents);
+    };
+    f->edgecurve[0] = line(0.8, 0.3, 0.19999999999999996, 0.3);
+    f->edgecurve[1] = line(0.2, 0.3, 0.1, 0.6);
+    f->edgecurve[2] = line(0.1, 0.6, 0.8, 0.3);
+    ASSERT_EQ(check_face_uv_domains(b.data(), face), 0);
+    const Gco_pcurve *prev = f->edgecurve[0], *cur = f->edgecurve[1];
+    const double end = prev->origin[0] + prev->points[4], start = cur->origin[0] + cur->points[0];
+    EXPECT_EQ(end, start);
+    EXPECT_NEAR(start, 0.2, 1e-15);
 }
 
 // ---- analytic surfaces as psurfaces ----------------------------------------------------------------------------
@@ -952,6 +977,61 @@ TEST_F(OutputPrep, OutputRebuildKeepsEarlierCurvesAndPrintsOnlyWhenAsked)
     EXPECT_TRUE(has_line(line));
     // Not a face.
     EXPECT_EQ(regenerate_face_edge_data(b.data(), point, 0.001, 1), -1);
+}
+
+// On a flat net (tilted, on knots of its own) a slot whose uv curve maps
+// exactly onto its edge's 3D curve keeps that curve through the rebuild for
+// output: a new one could only round it. A 3D curve moved off the image
+// gets its uv curve rebuilt.
+TEST_F(OutputPrep, OutputRebuildKeepsAUvCurveWhoseImageIsTheEdgeOnAFlatNet)
+{
+    Test_block b;
+    const double p00[3] = {170.4, -33.1, 12.7}, a[3] = {35, 35, 0}, c[3] = {-21, 21, 40};
+    std::vector<double> corners;
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 2; ++i)
+            for (int k = 0; k < 3; ++k) corners.push_back(p00[k] + i * a[k] + j * c[k]);
+    const int surface = add_linear_psurface(b, 2, 2, corners, {2, 5}, {-1, 3});
+    // A circle about (3.5, 1) in two cubic halves of Bezier quarter arcs,
+    // each stored relative to its first point.
+    const double r = 0.6, h = 0.5522847498307936, q[5][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {1, 0}};
+    std::vector<Gco_pcurve *> uv;
+    std::vector<int> edges;
+    for (int half = 0; half < 2; ++half) {
+        const double *s0 = q[2 * half];
+        const double origin[3] = {3.5 + r * s0[0], 1 + r * s0[1], 0}, knots[9] = {0, 0, 0, 1, 1, 1, 2, 2, 2},
+                     extents[2] = {0, 2};
+        std::vector<double> pts = {0, 0, 0, 1};
+        for (int m = 2 * half; m < 2 * half + 2; ++m) {
+            const double *e0 = q[m], *e1 = q[m + 1];
+            const double at[6] = {e0[0] - h * e0[1], e0[1] + h * e0[0], e1[0] + h * e1[1], e1[1] - h * e1[0], e1[0], e1[1]};
+            for (int j = 0; j < 3; ++j) pts.insert(pts.end(), {r * (at[2 * j] - s0[0]), r * (at[2 * j + 1] - s0[1]), 0, 1});
+        }
+        uv.push_back(create_pcurve(GCO_CREATE_PCURVE_N, 3, 7, pts.data(), knots, origin, 0, extents));
+        Gco_pcurve *curve = nullptr;
+        ASSERT_EQ(create_edge_curve_from_uv(uv.back(), &b.data()[surface], 0.00225, &curve), 0);
+        edges.push_back(b.add(GCO_PCURVE, curve));
+    }
+    const int v0 = add_vertex(b, entity<Gco_pcurve>(b, edges[0])->origin);
+    const int v1 = add_vertex(b, entity<Gco_pcurve>(b, edges[1])->origin);
+    const int e0 = add_edge(b, edges[0], v0, v1), e1 = add_edge(b, edges[1], v1, v0);
+    const int face = add_face(b, surface, {{{e0, 1}, {e1, 1}}});
+    Gco_face *f = entity<Gco_face>(b, face);
+    f->edgecurve[0] = uv[0];
+    f->edgecurve[1] = uv[1];
+    Gco_pcurve *before[2] = {copy_pcurve(&uv[0]), copy_pcurve(&uv[1])};
+
+    ASSERT_EQ(regenerate_face_edge_data(b.data(), face, 0.00254, 0), 0);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(f->edgecurve[k], uv[k]);
+        EXPECT_EQ(compare_pcurves(f->edgecurve[k], before[k], 0.0), 1);
+    }
+
+    entity<Gco_pcurve>(b, edges[1])->points[4] += 1e-9;
+    ASSERT_EQ(regenerate_face_edge_data(b.data(), face, 0.00254, 0), 0);
+    EXPECT_EQ(f->edgecurve[0], uv[0]);
+    EXPECT_NE(compare_pcurves(f->edgecurve[1], before[1], 0.0), 1);
+    for (Gco_pcurve *&c : before) free_pcurve(&c);
 }
 
 }  // namespace output_prep_test

@@ -5,6 +5,8 @@
 // states a loss fails when the loss is no longer what the README says.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cmath>
 #include <functional>
@@ -180,14 +182,20 @@ TEST(ConversionRows, EachRowOfTheTableHoldsOnItsRoute)
         {"faceted solids, morvelt: the facets and the name",
          [&](Rows_run &r, const std::string &out) { r.morvelt(dir.file("elements.model"), out); }, false,
          [](Rows_database &db, const Rows_run &) { expect_unit_cube_facets(db, "CUBE.1", true); }},
-        {"faceted solids, morvelt, danisk, morvelt: every facet",
+        {"faceted solids, morvelt, danisk, morvelt: every facet and the one colour",
          [&](Rows_run &r, const std::string &out) {
              r.morvelt(dir.file("elements.model"), dir.file("cube1.sea"));
              r.danisk(dir.file("cube1.sea"), dir.file("cube.model"));
              r.morvelt(dir.file("cube.model"), out);
          },
          false,
-         [](Rows_database &db, const Rows_run &) { expect_unit_cube_facets(db, "CUBE.1", false); }},
+         [](Rows_database &db, const Rows_run &) {
+             expect_unit_cube_facets(db, "CUBE.1", false);
+             // The cube's colour index 7 of the CATIA V4 table: 33, 33, 33.
+             int kind = 0, colour = 0;
+             ASSERT_EQ(get_colour_attribute(db.block.data(), db.named("CUBE.1"), &kind, &colour), 0);
+             EXPECT_EQ(colour, 0x212121);
+         }},
         {"faceted solids, vinscar: every polygon facet and the name",
          [&](Rows_run &r, const std::string &out) {
              r.run("vinscar", {dir.file("quads.gco"), out, "progress_file", out + ".log"}, out + ".log");
@@ -344,4 +352,130 @@ TEST(ConversionRows, TiltedCirclesStayWithinRoundingOnEveryCatiaV4Trip)
         for (size_t c = 0; c < sent.size(); ++c)
             for (int k = 0; k < 8; ++k) EXPECT_NEAR(got[c][k], sent[c][k], bound) << c << " " << k;
     }
+}
+
+namespace {
+
+// A database of one face: a circle of radius 0.3 about (0.5, 0.5) of the uv
+// square, in two cubic halves of Bezier quarter arcs, on a bilinear net of
+// sides 50 in a tilted plane; with twist the net's far corner is raised by
+// that much, so that the face lies on a curved surface.
+void rows_write_disc_face(const std::string &path, double twist)
+{
+    const double corner[3] = {170.4, -33.1, 12.7}, s = std::sqrt(0.5);
+    const double u[3] = {50.0 * s, 50.0 * s, 0.0}, v[3] = {-30.0 * s, 30.0 * s, 40.0};
+    Rerere_db_builder::Face_def face = Rerere_db_builder::parallelogram_face(corner, u, v);
+    face.poles[11] += twist;
+    const double k = 0.5522847498307936, r = 0.3, c = 0.5;
+    const double q[5][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {1, 0}};
+    std::vector<Rerere_db_builder::Uv_curve> loop;
+    for (int half = 0; half < 2; ++half) {
+        Rerere_db_builder::Uv_curve arc;
+        arc.degree = 3;
+        arc.poles = {c + r * q[2 * half][0], c + r * q[2 * half][1]};
+        for (int m = 2 * half; m < 2 * half + 2; ++m) {
+            const double *a = q[m], *b = q[m + 1];
+            const double inner[6] = {a[0] - k * a[1], a[1] + k * a[0], b[0] + k * b[1], b[1] - k * b[0], b[0], b[1]};
+            for (int j = 0; j < 3; ++j) arc.poles.insert(arc.poles.end(), {c + r * inner[2 * j], c + r * inner[2 * j + 1]});
+        }
+        arc.knots = {0, 1, 2};
+        arc.mults = {4, 3, 4};
+        loop.push_back(arc);
+    }
+    face.loops = {loop};
+    Rerere_db_builder db;
+    db.face(face, "DISC");
+    ASSERT_TRUE(db.save(path));
+}
+
+}  // namespace
+
+// A face bounded by a circle, trip after trip through a binary viewer file
+// (pellory, vinscar) and through CATIA V5 (sorbeth, haldrin). The RERERE
+// reader makes the 3D edges from the uv curves and the writer rebuilds the
+// uv curves from the 3D edges: on a flat surface both are exact, and from
+// the second trip on a trip gives the same bytes. On a curved surface the
+// 3D edges are fitted anew on every read, and the face moves a little on
+// every trip.
+TEST(ConversionRows, DiscFacesAreAFixedPointFromTheSecondTripOnBothRoutes)
+{
+    Scratch_dir dir("conversion_rows_disc");
+    Scratch_run_env env(dir);
+    {
+        Cat_model_image m = cat_new_model("KS DISC", 0);
+        std::vector<int> ring;
+        cat_add_disc_face(m, 1.0, "DISC.1", &ring);
+        cat_set_master_workspace(m, cat_add_workspace(m, {ring}));
+        ASSERT_TRUE(cat_write_bytes(dir.file("disc.model"), cat_model_file_bytes({m})));
+        Rows_run run{dir, ""};
+        run.morvelt(dir.file("disc.model"), dir.file("catia.sea"));
+    }
+    rows_write_disc_face(dir.file("tilted.sea"), 0.0);
+    rows_write_disc_face(dir.file("curved.sea"), 10.0);
+    if (HasFatalFailure()) return;
+
+    struct Route {
+        const char *name;
+        // One trip from the database: the file that holds the model on the
+        // way, the database that comes back.
+        std::function<void(Rows_run &, const std::string &db, const std::string &file, const std::string &back)> trip;
+        const char *file;
+    };
+    const Route routes[] = {
+        {"pellory binary, vinscar",
+         [](Rows_run &r, const std::string &db, const std::string &file, const std::string &back) {
+             r.run("pellory", {db, file, "binary", "progress_file", file + ".log"}, file + ".log");
+             r.run("vinscar", {file, back, "progress_file", back + ".log"}, back + ".log");
+         },
+         "model.gco"},
+        {"sorbeth, haldrin",
+         [](Rows_run &r, const std::string &db, const std::string &file, const std::string &back) {
+             r.run("sorbeth", {"-i", db, "-o", file, "-l", file + ".log"}, file + ".log");
+             r.run("haldrin", {"-i", file, "-o", back, "-l", back + ".log"}, back + ".log");
+         },
+         "model.CATPart"},
+    };
+    struct Model {
+        const char *name;
+        const char *database;
+        bool fixed;
+    } models[] = {{"a disc morvelt made of a CATIA V4 face", "catia.sea", true},
+                  {"a disc in a tilted plane", "tilted.sea", true},
+                  {"a disc on a curved surface", "curved.sea", false}};
+    for (const Route &route : routes)
+        for (const Model &model : models) {
+            const std::string name = std::string(route.name) + ": " + model.name;
+            SCOPED_TRACE(name);
+            const std::string base = dir.file(std::to_string(&route - routes) + std::to_string(&model - models));
+            ASSERT_EQ(mkdir(base.c_str(), 0700), 0);
+            Rows_run run{dir, ""};
+            std::string db = dir.file(model.database);
+            std::vector<std::string> files;
+            for (int trip = 1; trip <= 3; ++trip) {
+                // The same leaf names each trip: the files carry them.
+                const std::string folder = base + "/trip" + std::to_string(trip);
+                ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+                const std::string back = folder + "/disc.sea";
+                route.trip(run, db, folder + "/" + route.file, back);
+                if (HasFatalFailure()) return;
+                files.push_back(read_file(folder + "/" + route.file));
+                db = back;
+            }
+            // The face is still there, with its one loop (on the curved
+            // surface the refitted edges may come back cut at their knots).
+            Rows_database last;
+            rerere_read_back::read_database(db, &last.block);
+            if (HasFatalFailure()) return;
+            const std::vector<int> faces = of_type(last.block, GCO_FACE);
+            ASSERT_EQ(faces.size(), 1u);
+            const Gco_face *f = static_cast<const Gco_face *>(last.block.data()[faces[0]].entity);
+            EXPECT_EQ(f->ndom, 1);
+            if (model.fixed) {
+                EXPECT_EQ(f->nedges[0], 2);
+                EXPECT_TRUE(files[2] == files[1]);
+            } else {
+                EXPECT_GE(f->nedges[0], 2);
+                EXPECT_FALSE(files[2] == files[1]);
+            }
+        }
 }

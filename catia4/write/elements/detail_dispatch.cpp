@@ -17,6 +17,7 @@
 #include "gco/annotation.h"
 #include "gco/attributes.h"
 #include "gco/entities.h"
+#include "gco/facetted.h"
 #include "runtime/masks.h"
 #include "runtime/options.h"
 #include "runtime/progress.h"
@@ -100,6 +101,16 @@ void make_ditto_names_unique(Gco_data *gco_data, int num_ents)
 }
 
 namespace {
+
+// True when every facet of the solid carries a colour of its own (after the
+// colour pass: an index, or 256 less one for a facet continuing its face).
+bool every_facet_coloured(const Gco_fsol *fsol)
+{
+    if (!fsol || !fsol->facets) return false;
+    for (int k = 0; k < fsol->nfac; ++k)
+        if (fsol->facets[k].colour == FACET_NO_COLOUR || fsol->facets[k].colour == 0) return false;
+    return true;
+}
 
 // The row of the detail table that holds a detail's gco id, or -1.
 int find_detail(int id, int n_details, const int *detail_ids)
@@ -319,7 +330,11 @@ int book_entity_write(int model, Gco_data *data, int i, int type, int element, i
     report_entity_write(model, i, r.he_id, element, result, kind);
     if (result == 0 && element > 0) {
         r.tg_id = tgid_map_add(i, element);
-        const bool facet_coloured = type == 28 && catia_write_options.facet_colour;
+        // The faces of an fsol carry their colours; the element takes the
+        // solid's own as well unless every face has one, so that a solid
+        // coloured as a whole keeps its colour.
+        const bool facet_coloured = type == 28 && catia_write_options.facet_colour &&
+                                    every_facet_coloured(static_cast<const Gco_fsol *>(r.entity));
         if (!facet_coloured && attach_entity_colour(data, i, model, element) != 0) ++*errors;
         ++*written;
     } else if (result == ELEMENT_TOO_SMALL) {

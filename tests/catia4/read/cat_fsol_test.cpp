@@ -125,11 +125,14 @@ TEST(FacetedSolid, ArrayKeepsFacetHeadsAndCountsAndColours)
     // Then the edge table, and nothing after it: the used length.
     EXPECT_EQ(lmat, first + 30 + 5);
     EXPECT_EQ(xmat_half(xmat.data(), 4 * (first + 30)), 1);
+    // The second face has no colour of its own (bit 15 clear): every one of
+    // its facets gets the byte that means no colour.
     ASSERT_EQ(fsol_facet_colours.count, 6);
-    const unsigned char bytes[6] = {6, 250, 250, 129, 127, 127};
+    const unsigned char bytes[6] = {6, 250, 250, 128, 128, 128};
     for (int k = 0; k < 6; ++k) EXPECT_EQ(fsol_facet_colours.bytes[k], bytes[k]) << k;
 
-    // The decoder consumes the list: index 6 plain, continuations marked.
+    // The decoder consumes the list: index 6 plain, continuations marked,
+    // the uncoloured face as created.
     void *entity = nullptr;
     ASSERT_EQ(dr_cat_fsol_edges(1, xmat.data(), lmat, &entity), 0);
     Gco_fsol *f = static_cast<Gco_fsol *>(entity);
@@ -137,6 +140,7 @@ TEST(FacetedSolid, ArrayKeepsFacetHeadsAndCountsAndColours)
     cat_colour_to_rgb(1, &six);
     EXPECT_EQ(f->facets[0].colour, six);
     EXPECT_EQ(f->facets[1].colour, six + 0x2000000);
+    for (int k = 3; k < 6; ++k) EXPECT_EQ(f->facets[k].colour, FACET_NO_COLOUR) << k;
     EXPECT_EQ(fsol_facet_colours.bytes, nullptr);
     EXPECT_EQ(loops_of(f->facets[1]), (std::vector<int>{3, 0, 2, 3}));
     free_fsol(&f);

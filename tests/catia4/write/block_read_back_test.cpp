@@ -205,19 +205,19 @@ TEST_F(Block_read_back, StringOfLinesComesBackAsLines)
     }
 }
 
-TEST_F(Block_read_back, FacetColoursComeBackFaceByFace)
+constexpr int CONTINUES = 0x02000000;
+
+// A cube of six faces, each of two triangles: the first facet carries the
+// face's colour, the second continues the face; a face of colour
+// FACET_NO_COLOUR has none on either facet.
+Gco_fsol *facet_cube(const int face_colours[6])
 {
-    // A cube of six faces, each of two triangles: the first facet carries
-    // the face's colour, the second continues the face. Colours that map to
-    // one index come back as one face colour.
-    constexpr int CONTINUES = 0x02000000;
-    const int face_colours[6] = {0xff0000, 0x808080, 0x8000c8, 0xff0000, 0x0000ff, 0x00ff00};
     const double corners[8][3] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0},
                                   {0, 0, 10}, {10, 0, 10}, {10, 10, 10}, {0, 10, 10}};
     const int quads[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
     const double normals[6][3] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}};
     Gco_fsol *cube = create_fsol(GCO_CREATE_FSOL, 8, 12);
-    ASSERT_NE(cube, nullptr);
+    if (!cube) return nullptr;
     for (int p = 0; p < 8; ++p)
         for (int c = 0; c < 3; ++c) cube->points[p][c] = corners[p][c];
     for (int f = 0; f < 6; ++f)
@@ -228,8 +228,18 @@ TEST_F(Block_read_back, FacetColoursComeBackFaceByFace)
             facet.loops = static_cast<int *>(malloc(4 * sizeof(int)));
             facet.loops[0] = 3;
             for (int k = 0; k < 3; ++k) facet.loops[k + 1] = quads[f][t == 0 ? k : (k + 2) % 4];
-            facet.colour = t == 0 ? face_colours[f] : CONTINUES + face_colours[f];
+            const int colour = face_colours[f];
+            facet.colour = t == 0 || colour == FACET_NO_COLOUR ? colour : CONTINUES + colour;
         }
+    return cube;
+}
+
+TEST_F(Block_read_back, FacetColoursComeBackFaceByFace)
+{
+    // Colours that map to one index come back as one face colour.
+    const int face_colours[6] = {0xff0000, 0x808080, 0x8000c8, 0xff0000, 0x0000ff, 0x00ff00};
+    Gco_fsol *cube = facet_cube(face_colours);
+    ASSERT_NE(cube, nullptr);
     Test_block b;
     const int id = b.add(GCO_FSOL, cube);
     ASSERT_EQ(add_colour_attribute(b.data(), id, 100, 0x00ff00), 0);
@@ -253,6 +263,51 @@ TEST_F(Block_read_back, FacetColoursComeBackFaceByFace)
     EXPECT_EQ(firsts[4], 0x0000ff);
     EXPECT_EQ(firsts[5], 0x00ff00);
     EXPECT_NE(firsts[1], firsts[2]);
+}
+
+// The solid's own colour goes to the element wherever a face has none of
+// its own, and comes back as the solid's; faces without a colour come back
+// without one, not white.
+TEST_F(Block_read_back, SolidColourStaysWhereAFaceHasNoneOfItsOwn)
+{
+    const int none = FACET_NO_COLOUR;
+    struct Case {
+        const char *name;
+        int face_colours[6];
+    } cases[] = {
+        {"one colour for the whole", {none, none, none, none, none, none}},
+        {"three faces coloured, three not", {0xff0000, none, 0x0000ff, none, 0xff0000, none}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Test_block b;
+        Gco_fsol *cube = facet_cube(c.face_colours);
+        ASSERT_NE(cube, nullptr);
+        const int id = b.add(GCO_FSOL, cube);
+        ASSERT_EQ(add_colour_attribute(b.data(), id, 100, 0x212121), 0);
+        translator_options.facet_colour = 1;
+        write_and_read(b, "solid_colour" + std::to_string(&c - cases) + ".model");
+        translator_options.facet_colour = 0;
+        const std::vector<int> solids = of_type(GCO_FSOL);
+        ASSERT_EQ(solids.size(), 1u) << progress_text();
+        int kind = 0, colour = 0;
+        ASSERT_EQ(get_colour_attribute(read.block.gco_data, solids[0], &kind, &colour), 0);
+        EXPECT_EQ(colour, 0x212121);
+        const Gco_fsol *back = entity<Gco_fsol>(solids[0]);
+        ASSERT_EQ(back->nfac, 12);
+        for (int f = 0; f < 6; ++f) {
+            SCOPED_TRACE(f);
+            const int want = c.face_colours[f];
+            EXPECT_EQ(back->facets[2 * f].colour, want);
+            EXPECT_EQ(back->facets[2 * f + 1].colour, want == none ? none : CONTINUES + want);
+        }
+        free_gco_block(&read.block);
+        read.block = GCO_block_struct{nullptr, 0, 0, 1};
+        reset_cat_read_state();
+        reset_catia_write_state();
+        set_catia_write_option_defaults();
+        read_catia_write_environment();
+    }
 }
 
 }  // namespace block_read_back_test

@@ -215,3 +215,18 @@ TEST_F(Read_attributes, MaterialAttributesAreTheSameForEveryEntityOfAMaterial)
     EXPECT_EQ(c->records[0].values[1].i, 255);
     EXPECT_EQ(c->records[1].code, 60000);
 }
+
+// A material that gives no attributes leaves nothing to free: the next
+// material, and the reset of the reader's state, print no error.
+TEST_F(Read_attributes, MaterialsThatGiveNothingPrintNoErrorWhenTheyGo)
+{
+    Test_block b;
+    const int id = add_point(b, 0, 0, 0);
+    const std::string out = capture_stdout([&] {
+        add_rerere_material_attributes(b.data(), id, 41);
+        add_rerere_material_attributes(b.data(), id, 42);
+        reset_rerere_read_state();
+    });
+    EXPECT_EQ(out.find("%GCO_ERR%"), std::string::npos) << out;
+    EXPECT_EQ(b.data()[id].attributes, nullptr);
+}
